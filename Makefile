@@ -1,0 +1,39 @@
+# Entry points for people and CI. Each target installs the Debian packages it needs when
+# they are missing (as root), configures with CMake and Ninja, and builds.
+
+BUILD    ?= build
+JOBS     ?= $(shell nproc)
+SANITIZE ?= 0
+
+ifeq ($(SANITIZE),1)
+  BUILD := build-sanitize
+  CMAKE_FLAGS += -DCALVORA_SANITIZE=ON -DCALVORA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+else
+  CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
+endif
+
+# Debian packages the build, the tests and the benchmarks need.
+PACKAGES = cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+           clang libclang-rt-14-dev
+
+.PHONY: all deps configure build test demo bench clean
+
+all: build
+
+deps:
+	@./.ci/install-packages $(PACKAGES)
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+
+bench: build
+	@for b in $(BUILD)/bin/BM_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+
+clean:
+	rm -rf build build-sanitize

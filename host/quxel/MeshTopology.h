@@ -1,0 +1,90 @@
+#pragma once
+// The topology of a mesh: mesh vertices at exactly equal positions grouped into topological
+// vertices, the edges between them with the faces that use each edge, and for every face its
+// four edges. Numbering:
+// - topological vertices in the order of their lowest mesh vertex, each listing its mesh
+//   vertices in ascending order;
+// - edges in the order in which the faces, in index order, meet them side by side (sides
+//   (0,1) (1,2) (2,3) (3,0); a triangle's fourth side repeats its third); an edge's first
+//   topological vertex is the smaller index, its faces ascend, each listed once;
+// - a face side is reversed when the face runs along it from the edge's second vertex to its
+//   first.
+// Built in O(n log n); all lists are flat arrays so a million-face mesh costs few allocations.
+#include "host/quxel/Array.h"
+#include "host/quxel/Point.h"
+
+class QX_Mesh;
+
+// A read-only view of a run of indices inside one of the topology's flat arrays.
+struct QX_IndexList
+{
+    const int* items = nullptr;
+    int count = 0;
+
+    int Count() const { return count; }
+    int operator[](int i) const { return items[i]; }
+    const int* begin() const { return items; }
+    const int* end() const { return items + count; }
+};
+
+struct QX_MeshTopEdge
+{
+    int topVertex[2] = {-1, -1}; // topVertex[0] < topVertex[1]
+};
+
+struct QX_MeshTopFace
+{
+    int topEdge[4] = {-1, -1, -1, -1}; // side i runs from corner i to corner i+1
+    bool reversed[4] = {false, false, false, false};
+    bool isTriangle = false;
+
+    bool IsTriangle() const { return isTriangle; }
+    bool IsQuad() const { return !isTriangle; }
+};
+
+class QX_MeshTopology
+{
+public:
+    explicit QX_MeshTopology(const QX_Mesh& mesh);
+
+    const QX_Mesh& Mesh() const { return *m_mesh; }
+
+    int TopVertexCount() const { return static_cast<int>(m_topVertexPoints.Count()); }
+    int TopEdgeCount() const { return m_topEdges.Count(); }
+    int TopFaceCount() const { return m_topFaces.Count(); }
+
+    // The mesh vertices grouped in topological vertex t, ascending.
+    QX_IndexList TopVertexMeshVertices(int topVertex) const;
+    // The edges that end at topological vertex t, ascending.
+    QX_IndexList TopVertexEdges(int topVertex) const;
+    QX_3fPoint TopVertexPoint(int topVertex) const { return m_topVertexPoints[topVertex]; }
+    // The topological vertex of a mesh vertex.
+    int MeshVertexTopVertex(int meshVertex) const { return m_meshToTopVertex[meshVertex]; }
+
+    const QX_MeshTopEdge& TopEdgeAt(int edge) const { return m_topEdges[edge]; }
+    // The faces that use edge e, ascending, each once.
+    QX_IndexList TopEdgeFaces(int edge) const;
+    // The edge joining two topological vertices (in either order), or -1.
+    int TopEdge(int topVertexA, int topVertexB) const;
+
+    const QX_MeshTopFace& TopFace(int face) const { return m_topFaces[face]; }
+    // The topological vertices at the face's four corners (a triangle repeats its third);
+    // false when the face index is out of range or the face uses an invalid mesh vertex.
+    bool GetTopFaceVertices(int face, int topVertices[4]) const;
+
+    // True when every edge has one or two faces.
+    bool IsManifold() const;
+
+private:
+    const QX_Mesh* m_mesh;
+    QX_SimpleArray<int> m_meshToTopVertex;
+    QX_SimpleArray<QX_3fPoint> m_topVertexPoints;
+    QX_SimpleArray<int> m_topVertexMeshStart; // TopVertexCount()+1 offsets into m_topVertexMesh
+    QX_SimpleArray<int> m_topVertexMesh;
+    QX_SimpleArray<int> m_topVertexEdgeStart; // TopVertexCount()+1 offsets into m_topVertexEdge
+    QX_SimpleArray<int> m_topVertexEdge;
+    QX_SimpleArray<QX_MeshTopEdge> m_topEdges;
+    QX_SimpleArray<int> m_edgeFaceStart; // TopEdgeCount()+1 offsets into m_edgeFace
+    QX_SimpleArray<int> m_edgeFace;
+    QX_SimpleArray<QX_MeshTopFace> m_topFaces;
+};
