@@ -110,7 +110,8 @@ public:
 
     // printf-style formatting in which "%s" takes narrow text (const char*) and "%S" wide
     // text (const char16_t*): every "%s" and "%S" of the format is swapped before the wide
-    // runtime formats it. A narrow format is converted from the ANSI code page first.
+    // runtime formats it. The swap is textual: "%5s" is not swapped and takes wide text, and
+    // "%%s" becomes "%%S". A narrow format is converted from the ANSI code page first.
     void Format(const char16_t* format, ...);
     void Format(const char* format, ...);
     void FormatV(const char16_t* format, va_list args);
@@ -128,6 +129,11 @@ public:
     void EncodeNonAscii();
 
 private:
+    // Copies count characters after ReserveGrow(grow); the source may be our own buffer.
+    void CopyFrom(const char16_t* text, int count, int grow);
+    bool Aliases(const char16_t* p) const;
+    void RemoveHead(int count);
+
     char16_t* m_text;
     char* m_narrow = nullptr;
     unsigned m_capacity = 0;

@@ -7,7 +7,8 @@
 // freed block goes to the front of its list, so it is the next one handed out. Blocks are
 // never returned to the heap one by one: every chunk is released at module unload, after
 // the module's other static objects that were constructed before the first allocation.
-// All operations run under one module-wide lock. Blocks are 8-byte aligned.
+// All operations run under one module-wide lock. Blocks of a size that is a multiple of 8
+// are 8-byte aligned.
 //
 // Larger requests are served by the heap directly and freed back to it.
 #include <cstddef>
