@@ -3,6 +3,7 @@
 #include "host/win/CodePage.h"
 #include "host/win/WideText.h"
 #include "ulx/text/Base64.h"
+#include "ulx/xml/ExactText.h"
 #include "ulx/xml/XMLException.h"
 
 #include <climits>
@@ -205,7 +206,7 @@ void CUlxVariant::SetPendingText(const char16_t* text, int count)
 {
     m_buffer.Release();
     m_type = ValueType::String;
-    m_text.Assign(text, count);
+    AssignExactText(m_text, text, count);
     m_pending = true;
 }
 

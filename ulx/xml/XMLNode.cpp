@@ -10,6 +10,11 @@ CUlx_XMLNode::CUlx_XMLNode(const CUlxString& name)
 
 CUlx_XMLNode::CUlx_XMLNode(const char16_t* name) : CUlx_XMLNode(CUlxString(name)) {}
 
+CUlx_XMLNode::CUlx_XMLNode(Unnamed)
+{
+    PushProperty(new CUlx_XMLProperty());
+}
+
 CUlx_XMLNode::CUlx_XMLNode(const CUlx_XMLNode& other) : CUlxFixAlloc()
 {
     CopyFrom(other);
@@ -62,7 +67,7 @@ void CUlx_XMLNode::CopyFrom(const CUlx_XMLNode& other)
     CChildIterator children(&other);
     while (const CUlx_XMLNode* child = children.Next())
     {
-        CUlx_XMLNode* copy = AttachChildNode(new CUlx_XMLNode(u""));
+        CUlx_XMLNode* copy = AttachChildNode(new CUlx_XMLNode(Unnamed()));
         copy->RemoveAllProperties(true);
         copy->CopyFrom(*child);
     }

@@ -137,6 +137,12 @@ public:
 private:
     struct Reader;
     struct Writer;
+    struct Unnamed
+    {
+    };
+
+    // An empty name and one empty default property, without a name to trim.
+    explicit CUlx_XMLNode(Unnamed);
 
     void CopyFrom(const CUlx_XMLNode& other);
     void PushProperty(CUlx_XMLProperty* property);

@@ -7,8 +7,10 @@
 #include "ulx/xml/XMLNode.h"
 
 #include "host/win/WideText.h"
+#include "ulx/xml/ExactText.h"
 #include "ulx/xml/XMLException.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -97,6 +99,7 @@ struct CUlx_XMLNode::Reader
     // Pieces of element text of the elements being read, innermost last.
     std::vector<std::pair<const char16_t*, const char16_t*>> pieces;
     std::u16string joined;
+    std::u16string decoded;
 
     [[noreturn]] static void Fail(int code, const char16_t* begin, const char16_t* end)
     {
@@ -216,26 +219,56 @@ struct CUlx_XMLNode::Reader
                win::WcsNICmp(first, node.m_tagName.Text(), length) == 0;
     }
 
-    static void SetPendingValue(CUlxVariant& value, const char16_t* begin, const char16_t* end)
+    // The five named entities decoded in one pass, case sensitive, anything else kept as
+    // it is: the same result as replacing them one after the other, "&amp;" last.
+    void SetPendingValue(CUlxVariant& value, const char16_t* begin, const char16_t* end)
     {
-        const int count = static_cast<int>(end - begin);
         if (!ContainsAmpersand(begin, end))
         {
-            value.SetPendingText(begin, count);
+            value.SetPendingText(begin, static_cast<int>(end - begin));
             return;
         }
-        CUlxString decoded(begin, count);
-        decoded.XmlUnescape();
-        value.SetPendingText(decoded.Text(), decoded.Length());
+        static const struct
+        {
+            const char16_t* name;
+            size_t length;
+            char16_t character;
+        } entities[] = {{u"&quot;", 6, u'"'},
+                        {u"&apos;", 6, u'\''},
+                        {u"&lt;", 4, u'<'},
+                        {u"&gt;", 4, u'>'},
+                        {u"&amp;", 5, u'&'}};
+        decoded.clear();
+        for (const char16_t* p = begin; p < end;)
+        {
+            bool replaced = false;
+            if (*p == u'&')
+            {
+                for (const auto& entity : entities)
+                {
+                    if (static_cast<size_t>(end - p) >= entity.length &&
+                        std::equal(entity.name, entity.name + entity.length, p))
+                    {
+                        decoded += entity.character;
+                        p += entity.length;
+                        replaced = true;
+                        break;
+                    }
+                }
+            }
+            if (!replaced)
+                decoded += *p++;
+        }
+        value.SetPendingText(decoded.data(), static_cast<int>(decoded.size()));
     }
 
-    static void ParseStartTag(CUlx_XMLNode& node, const Tag& tag)
+    void ParseStartTag(CUlx_XMLNode& node, const Tag& tag)
     {
         auto [nameBegin, nameEnd] = TagNameRange(tag.begin, tag.end);
         std::tie(nameBegin, nameEnd) = TrimRange(nameBegin, nameEnd);
         if (IsUnwritableName(nameBegin, nameEnd))
             Fail(CUlx_XMLException::BadTagName, tag);
-        node.m_tagName.Assign(nameBegin, static_cast<int>(nameEnd - nameBegin));
+        AssignExactText(node.m_tagName, nameBegin, static_cast<int>(nameEnd - nameBegin));
 
         auto [list, listEnd] = StripTagText(tag.begin, tag.end);
         while (list < listEnd && *list != u' ')
@@ -249,9 +282,10 @@ struct CUlx_XMLNode::Reader
                 ++equals;
             if (equals == listEnd)
                 Fail(CUlx_XMLException::MalformedTag, tag);
-            // An attribute without a name would come back as the element's text.
+            // An attribute without a name would come back as the element's text, and
+            // quotes in a name would pair up with the wrong ones once it is written.
             auto [attrBegin, attrEnd] = TrimRange(list, equals);
-            if (attrBegin == attrEnd)
+            if (attrBegin == attrEnd || std::find(attrBegin, attrEnd, u'"') != attrEnd)
                 Fail(CUlx_XMLException::MalformedTag, tag);
             const char16_t* open = equals + 1;
             while (open < listEnd && *open != u'"')
@@ -339,7 +373,7 @@ struct CUlx_XMLNode::Reader
                 break;
             if (depth >= MaxReadDepth)
                 Fail(CUlx_XMLException::NoValidXML, u"Elements nested deeper than 1000 levels");
-            CUlx_XMLNode* child = node.AttachChildNode(new CUlx_XMLNode(u""));
+            CUlx_XMLNode* child = node.AttachChildNode(new CUlx_XMLNode(Unnamed()));
             ReadElement(*child, inner, pos, depth + 1);
         }
         SettleText(node, firstPiece);
@@ -359,7 +393,7 @@ int CUlx_XMLNode::ReadFromStream(const char16_t* text)
         AddEmptyDefaultProperty();
     if (!text)
         text = u"";
-    Reader reader{text + win::WcsLen(text), {}, {}};
+    Reader reader{text + win::WcsLen(text), {}, {}, {}};
     const char16_t* pos = text;
     const Reader::Tag tag = reader.FindTag(pos);
     reader.ReadElement(*this, tag, pos, 1);

@@ -3,6 +3,7 @@
 #include "ulx/xml/XMLNode.h"
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 struct CUlx_XMLNode::Writer
@@ -20,53 +21,67 @@ struct CUlx_XMLNode::Writer
 
     void Put(const char16_t* text, int count)
     {
-        for (int i = 0; i < count; ++i)
-            Put(text[i]);
+        const int64_t room = size - length;
+        if (room >= count)
+            std::memcpy(out + length, text, sizeof(char16_t) * static_cast<size_t>(count));
+        else if (room > 0)
+            std::memcpy(out + length, text, sizeof(char16_t) * static_cast<size_t>(room));
+        length += count;
     }
 
     void Put(const CUlxString& text) { Put(text.Text(), text.Length()); }
 
-    void PutLineEnd()
-    {
-        Put(u'\r');
-        Put(u'\n');
-    }
+    void PutLineEnd() { Put(u"\r\n", 2); }
 
     void PutIndent(int depth)
     {
-        for (int i = 0; i < depth; ++i)
-            Put(u'\t');
+        static const char16_t tabs[] = u"\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+        constexpr int chunk = static_cast<int>(sizeof(tabs) / sizeof(tabs[0])) - 1;
+        for (; depth > chunk; depth -= chunk)
+            Put(tabs, chunk);
+        Put(tabs, depth);
     }
 
-    // The five named entities; nothing else is encoded.
+    // The five named entities; nothing else is encoded. Runs without them are copied whole.
     void PutEscaped(const CUlxString& text)
     {
         const char16_t* s = text.Text();
-        const int count = text.Length();
-        for (int i = 0; i < count; ++i)
+        const char16_t* end = s + text.Length();
+        const char16_t* run = s;
+        for (; s < end; ++s)
         {
-            switch (s[i])
+            const char16_t* entity;
+            int entityLength;
+            switch (*s)
             {
             case u'&':
-                Put(u"&amp;", 5);
+                entity = u"&amp;";
+                entityLength = 5;
                 break;
             case u'"':
-                Put(u"&quot;", 6);
+                entity = u"&quot;";
+                entityLength = 6;
                 break;
             case u'\'':
-                Put(u"&apos;", 6);
+                entity = u"&apos;";
+                entityLength = 6;
                 break;
             case u'<':
-                Put(u"&lt;", 4);
+                entity = u"&lt;";
+                entityLength = 4;
                 break;
             case u'>':
-                Put(u"&gt;", 4);
+                entity = u"&gt;";
+                entityLength = 4;
                 break;
             default:
-                Put(s[i]);
-                break;
+                continue;
             }
+            Put(run, static_cast<int>(s - run));
+            Put(entity, entityLength);
+            run = s + 1;
         }
+        Put(run, static_cast<int>(end - run));
     }
 
     void Write(CUlx_XMLNode& node, int depth)
@@ -91,7 +106,8 @@ struct CUlx_XMLNode::Writer
         }
         const bool hasText = text && !text->IsEmpty();
         const bool hasChildren = node.m_firstChild != nullptr;
-        if (!hasText && !hasChildren)
+        // Without a name the short form would be "</>", an end tag: write the pair instead.
+        if (!hasText && !hasChildren && !node.m_tagName.IsEmpty())
         {
             Put(u"/>", 2);
             PutLineEnd();

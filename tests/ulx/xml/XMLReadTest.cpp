@@ -105,6 +105,7 @@ TEST(XMLRead, ErrorCodesAndContexts)
         {u"<a b=1/>", 1, u"<a b=1/>"},
         {u"<a b=\"1\" c/>", 1, u"<a b=\"1\" c/>"},
         {u"<a =\"1\"/>", 1, u"<a =\"1\"/>"},
+        {u"<a b\"c\"=\"1\"/>", 1, u"<a b\"c\"=\"1\"/>"},
         {u"<a><b c=\"1></a>", 1, u"<b c=\"1>"},
         // Names that would come back as something else once written.
         {u"< ?x/>", 8, u"< ?x/>"},

@@ -160,4 +160,16 @@ TEST(XMLWrite, WriteToStreamMeasuresAndTruncates)
     }
 }
 
+TEST(XMLWrite, UnnamedNodeIsNeverShortened)
+{
+    // "</>" would read back as the parent's end tag, and the child would be lost.
+    CUlx_XMLNode parent(u"");
+    parent.AttachChildNode(new CUlx_XMLNode(u""));
+    const CUlxString text = parent.String();
+    EXPECT_EQ(Str(text), u"<>\r\n\t<></>\r\n</>\r\n");
+    CUlx_XMLNode back(u"x");
+    EXPECT_EQ(back.ReadFromStream(text.Text()), text.Length() - 2);
+    EXPECT_EQ(back.ChildCount(), 1);
+}
+
 } // namespace
