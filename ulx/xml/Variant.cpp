@@ -6,6 +6,7 @@
 #include "ulx/xml/ExactText.h"
 #include "ulx/xml/XMLException.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -131,7 +132,22 @@ CUlxVariant::CUlxVariant(const CUlxVariant& other) : CUlxFixAlloc()
     *this = other;
 }
 
-CUlxVariant::~CUlxVariant() = default;
+CUlxVariant::~CUlxVariant()
+{
+    CUlxFixAlloc::Free(m_matrix);
+}
+
+double* CUlxVariant::Numbers(int count)
+{
+    if (count <= 4)
+        return m_payload.numbers;
+    if (!m_matrix)
+    {
+        m_matrix = static_cast<double*>(CUlxFixAlloc::Allocate(sizeof(double) * 16));
+        std::fill(m_matrix, m_matrix + 16, 0.0);
+    }
+    return m_matrix;
+}
 
 CUlxVariant& CUlxVariant::operator=(const CUlxVariant& other)
 {
@@ -148,6 +164,8 @@ CUlxVariant& CUlxVariant::operator=(const CUlxVariant& other)
         m_buffer.Release();
     if (m_type == ValueType::String)
         m_text = other.m_text;
+    else if (m_type == ValueType::Matrix)
+        std::copy(other.m_matrix, other.m_matrix + 16, Numbers(16));
     else
         m_payload = other.m_payload;
     return *this;
@@ -213,7 +231,7 @@ void CUlxVariant::SetPendingText(const char16_t* text, int count)
 void CUlxVariant::SetNumbers(ValueType type, const double* values, int count)
 {
     // values may be this variant's own payload.
-    std::memmove(m_payload.numbers, values, sizeof(double) * static_cast<size_t>(count));
+    std::memmove(Numbers(count), values, sizeof(double) * static_cast<size_t>(count));
     m_type = type;
 }
 
@@ -404,9 +422,10 @@ void CUlxVariant::ParseNumbers(int count)
     CUlxString rest = m_text;
     rest.Append(u",0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,");
     const char16_t* s = rest.Text();
+    double* numbers = Numbers(count);
     for (int i = 0; i < count; ++i)
     {
-        m_payload.numbers[i] = NarrowNumber(s);
+        numbers[i] = NarrowNumber(s);
         while (*s && *s != u',')
             ++s;
         if (*s)
@@ -490,9 +509,9 @@ const double* CUlxVariant::AsMatrix()
         if (!m_text.IsNumberList(16))
             return s_zeros;
         ParseNumbers(16);
-        return m_payload.numbers;
+        return m_matrix;
     case ValueType::Matrix:
-        return m_payload.numbers;
+        return m_matrix;
     default:
         return s_zeros;
     }
@@ -593,7 +612,7 @@ const CUlxString& CUlxVariant::FormatNumbers(int count)
     {
         if (i > 0)
             text += u',';
-        win::SWPrintf(number, 64, u"%.15g", m_payload.numbers[i]);
+        win::SWPrintf(number, 64, u"%.15g", Numbers(count)[i]);
         text += number;
     }
     m_text = text.c_str();

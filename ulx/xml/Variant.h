@@ -105,15 +105,21 @@ private:
     ValueType m_type = ValueType::String;
     bool m_pending = false;
     CUlxString m_text;
+    // Room for count (2, 3, 4 or 16) components: the payload, or for a matrix its block.
+    double* Numbers(int count);
+
+    // Up to four components inline; the sixteen of a matrix live in a block of their own,
+    // made on first use, so that the many variants of a document stay small.
     union Payload
     {
         int32_t integer;
         float real32;
         double real64;
         bool boolean;
-        double numbers[16];
+        double numbers[4];
         win::UUID uuid;
         int64_t time;
     } m_payload = {};
+    double* m_matrix = nullptr;
     CUlxBuffer m_buffer;
 };

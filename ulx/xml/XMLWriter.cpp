@@ -1,7 +1,9 @@
-// Writing a node tree as text. One pass serves both measuring and filling: characters
-// beyond the buffer are counted but not stored.
+// Writing a node tree as text. Into a caller's buffer, characters beyond its size are
+// counted but not stored, so one pass both measures and fills; String() instead writes
+// into a string that grows as it fills, walking the tree only once.
 #include "ulx/xml/XMLNode.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -10,17 +12,36 @@ struct CUlx_XMLNode::Writer
 {
     char16_t* out;
     int64_t size;
+    CUlxString* growing = nullptr;
     int64_t length = 0;
 
     void Put(char16_t c)
     {
+        if (length >= size)
+            Grow(1);
         if (length < size)
             out[length] = c;
         ++length;
     }
 
+    // Doubles the growing string's room; the terminator keeps one character of it.
+    void Grow(int64_t count)
+    {
+        if (!growing)
+            return;
+        const int64_t wanted = std::max<int64_t>(2 * size, length + count + 4096);
+        if (wanted > INT32_MAX - 2)
+            throw std::length_error("XML text longer than 2^31 characters");
+        out = growing->GetBufferExact(static_cast<int>(wanted));
+        if (!out)
+            throw std::bad_alloc();
+        size = wanted;
+    }
+
     void Put(const char16_t* text, int count)
     {
+        if (length + count > size)
+            Grow(count);
         const int64_t room = size - length;
         if (room >= count)
             std::memcpy(out + length, text, sizeof(char16_t) * static_cast<size_t>(count));
@@ -144,12 +165,13 @@ int CUlx_XMLNode::WriteToStream(char16_t* buffer, int size)
 
 CUlxString CUlx_XMLNode::String()
 {
-    const int length = WriteToStream(nullptr, 0);
+    // One walk over the tree into a string that grows as it fills.
     CUlxString text;
-    char16_t* buffer = text.GetBufferExact(length);
-    if (!buffer)
-        throw std::bad_alloc();
-    WriteToStream(buffer, length + 1);
+    Writer writer{nullptr, 0, &text};
+    writer.Write(*this, NestedDepth());
+    if (writer.size == 0)
+        return text;
+    writer.out[writer.length] = 0;
     text.InvalidateLength();
     return text;
 }
