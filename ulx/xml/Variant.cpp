@@ -132,6 +132,13 @@ CUlxVariant::CUlxVariant(const CUlxVariant& other) : CUlxFixAlloc()
     *this = other;
 }
 
+void CUlxVariant::Reset(ValueType type)
+{
+    m_buffer.Release();
+    m_pending = false;
+    m_type = type;
+}
+
 CUlxVariant::~CUlxVariant()
 {
     CUlxFixAlloc::Free(m_matrix);
@@ -173,50 +180,38 @@ CUlxVariant& CUlxVariant::operator=(const CUlxVariant& other)
 
 void CUlxVariant::SetValue(int value)
 {
-    m_buffer.Release();
-    m_pending = false;
-    m_type = ValueType::Integer;
+    Reset(ValueType::Integer);
     m_payload.integer = value;
 }
 
 void CUlxVariant::SetValue(float value)
 {
-    m_buffer.Release();
-    m_pending = false;
-    m_type = ValueType::Float;
+    Reset(ValueType::Float);
     m_payload.real32 = value;
 }
 
 void CUlxVariant::SetValue(double value)
 {
-    m_buffer.Release();
-    m_pending = false;
-    m_type = ValueType::Double;
+    Reset(ValueType::Double);
     m_payload.real64 = value;
 }
 
 void CUlxVariant::SetValue(bool value)
 {
-    m_buffer.Release();
-    m_pending = false;
-    m_type = ValueType::Bool;
+    Reset(ValueType::Bool);
     m_payload = {};
     m_payload.boolean = value;
 }
 
 void CUlxVariant::SetValue(const CUlxString& value)
 {
-    m_buffer.Release();
-    m_pending = false;
-    m_type = ValueType::String;
+    Reset(ValueType::String);
     m_text = value;
 }
 
 void CUlxVariant::SetValue(const char16_t* value)
 {
-    m_buffer.Release();
-    m_pending = false;
-    m_type = ValueType::String;
+    Reset(ValueType::String);
     m_text = value;
 }
 
@@ -268,17 +263,13 @@ void CUlxVariant::SetValue(const CUlxColor& value)
 
 void CUlxVariant::SetValue(const win::UUID& value)
 {
-    m_buffer.Release();
-    m_pending = false;
-    m_type = ValueType::Uuid;
+    Reset(ValueType::Uuid);
     m_payload.uuid = value;
 }
 
 void CUlxVariant::SetValue(CUlxTime value)
 {
-    m_buffer.Release();
-    m_pending = false;
-    m_type = ValueType::Time;
+    Reset(ValueType::Time);
     m_payload.time = value.Seconds();
 }
 
@@ -433,88 +424,45 @@ void CUlxVariant::ParseNumbers(int count)
     }
 }
 
+const double* CUlxVariant::NumbersAs(ValueType target, int count)
+{
+    Settle(target);
+    if (m_type == ValueType::String)
+    {
+        if (!m_text.IsNumberList(count))
+            return s_zeros;
+        ParseNumbers(count);
+        return Numbers(count);
+    }
+    if (m_type == target)
+        return Numbers(count);
+    const int own = PayloadCount(m_type);
+    if (own == 0 || own == 16 || count == 16)
+        return s_zeros;
+    // A shorter kind is widened in place, its missing components set to 0.
+    for (int i = own; i < count; ++i)
+        m_payload.numbers[i] = 0;
+    return m_payload.numbers;
+}
+
 const double* CUlxVariant::AsVector2d()
 {
-    Settle(ValueType::Vector2d);
-    switch (m_type)
-    {
-    case ValueType::String:
-        if (!m_text.IsNumberList(2))
-            return s_zeros;
-        ParseNumbers(2);
-        return m_payload.numbers;
-    case ValueType::Vector2d:
-    case ValueType::Vector3d:
-    case ValueType::Color:
-    case ValueType::Point4d:
-        return m_payload.numbers;
-    default:
-        return s_zeros;
-    }
+    return NumbersAs(ValueType::Vector2d, 2);
 }
 
 const double* CUlxVariant::AsVector3d()
 {
-    Settle(ValueType::Vector3d);
-    switch (m_type)
-    {
-    case ValueType::String:
-        if (!m_text.IsNumberList(3))
-            return s_zeros;
-        ParseNumbers(3);
-        return m_payload.numbers;
-    case ValueType::Vector2d:
-        m_payload.numbers[2] = 0;
-        return m_payload.numbers;
-    case ValueType::Vector3d:
-    case ValueType::Color:
-    case ValueType::Point4d:
-        return m_payload.numbers;
-    default:
-        return s_zeros;
-    }
+    return NumbersAs(ValueType::Vector3d, 3);
 }
 
 const double* CUlxVariant::AsPoint4d()
 {
-    Settle(ValueType::Point4d);
-    switch (m_type)
-    {
-    case ValueType::String:
-        if (!m_text.IsNumberList(4))
-            return s_zeros;
-        ParseNumbers(4);
-        return m_payload.numbers;
-    case ValueType::Vector2d:
-        m_payload.numbers[2] = 0;
-        m_payload.numbers[3] = 0;
-        return m_payload.numbers;
-    case ValueType::Vector3d:
-        m_payload.numbers[3] = 0;
-        return m_payload.numbers;
-    case ValueType::Point4d:
-    case ValueType::Color:
-        return m_payload.numbers;
-    default:
-        return s_zeros;
-    }
+    return NumbersAs(ValueType::Point4d, 4);
 }
 
 const double* CUlxVariant::AsMatrix()
 {
-    Settle(ValueType::Matrix);
-    switch (m_type)
-    {
-    case ValueType::String:
-        if (!m_text.IsNumberList(16))
-            return s_zeros;
-        ParseNumbers(16);
-        return m_matrix;
-    case ValueType::Matrix:
-        return m_matrix;
-    default:
-        return s_zeros;
-    }
+    return NumbersAs(ValueType::Matrix, 16);
 }
 
 CUlxColor CUlxVariant::AsColor()

@@ -97,6 +97,11 @@ public:
 
 private:
     void Settle(ValueType target);
+    // Drops the buffer and the pending mark and takes the type.
+    void Reset(ValueType type);
+    // The count components of the vector kind target: parsed from text, the variant's own
+    // or another kind's, or the shared zeros.
+    const double* NumbersAs(ValueType target, int count);
     void SetNumbers(ValueType type, const double* values, int count);
     // Reads count comma-separated numbers from the text; missing ones read as 0.
     void ParseNumbers(int count);

@@ -1,4 +1,5 @@
 #include "ulx/xml/Variant.h"
+#include "tests/ulx/xml/XMLTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,6 @@ namespace
 {
 
 using ValueType = CUlxVariant::ValueType;
-
-std::u16string Str(const CUlxString& s)
-{
-    return std::u16string(s.Text());
-}
 
 std::vector<double> Numbers(const double* values, int count)
 {

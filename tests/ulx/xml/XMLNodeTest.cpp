@@ -1,4 +1,5 @@
 #include "ulx/xml/XMLNode.h"
+#include "tests/ulx/xml/XMLTestText.h"
 #include "ulx/xml/XMLRootNode.h"
 
 #include <gtest/gtest.h>
@@ -8,21 +9,6 @@
 
 namespace
 {
-
-std::u16string Str(const CUlxString& s)
-{
-    return std::u16string(s.Text());
-}
-
-// Property names in list order; the default property shows as "".
-std::vector<std::u16string> PropertyNames(const CUlx_XMLNode& node)
-{
-    std::vector<std::u16string> names;
-    CUlx_XMLNode::CPropertyIterator properties(&node);
-    while (CUlx_XMLProperty* property = properties.Next())
-        names.push_back(Str(property->Name()));
-    return names;
-}
 
 CUlx_XMLNode* AddChild(CUlx_XMLNode& parent, const char16_t* name)
 {

@@ -1,3 +1,4 @@
+#include "tests/ulx/xml/XMLTestText.h"
 #include "ulx/xml/XMLException.h"
 #include "ulx/xml/XMLNode.h"
 #include "ulx/xml/XMLRootNode.h"
@@ -11,24 +12,10 @@
 namespace
 {
 
-std::u16string Str(const CUlxString& s)
-{
-    return std::u16string(s.Text());
-}
-
 std::u16string Text(CUlx_XMLNode& node)
 {
     CUlx_XMLProperty* text = node.GetDefaultProperty();
     return text ? Str(text->Value().AsString()) : u"<none>";
-}
-
-std::vector<std::u16string> PropertyNames(const CUlx_XMLNode& node)
-{
-    std::vector<std::u16string> names;
-    CUlx_XMLNode::CPropertyIterator properties(&node);
-    while (CUlx_XMLProperty* property = properties.Next())
-        names.push_back(Str(property->Name()));
-    return names;
 }
 
 // The text copied into a heap block of exactly its size, so that AddressSanitizer catches
@@ -61,18 +48,6 @@ ReadError ReadFails(const std::u16string& text)
     }
     return {};
 }
-
-const std::u16string SettingsDocument = u"<xml>\r\n"
-                                        u"\t<calvora-object-data>\r\n"
-                                        u"\t\t<on type=\"bool\">false</on>\r\n"
-                                        u"\t\t<softening type=\"double\">0.1</softening>\r\n"
-                                        u"\t\t<chamfer type=\"bool\">false</chamfer>\r\n"
-                                        u"\t\t<unweld type=\"bool\">false</unweld>\r\n"
-                                        u"\t\t<auto-align-on type=\"bool\">true</auto-align-on>\r\n"
-                                        u"\t\t<auto-align-threshold-decimals type=\"int\">10"
-                                        u"</auto-align-threshold-decimals>\r\n"
-                                        u"\t</calvora-object-data>\r\n"
-                                        u"</xml>\r\n";
 
 TEST(XMLRead, ErrorCodesAndContexts)
 {

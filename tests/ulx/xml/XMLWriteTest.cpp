@@ -1,3 +1,4 @@
+#include "tests/ulx/xml/XMLTestText.h"
 #include "ulx/xml/XMLNode.h"
 #include "ulx/xml/XMLRootNode.h"
 
@@ -7,24 +8,6 @@
 
 namespace
 {
-
-std::u16string Str(const CUlxString& s)
-{
-    return std::u16string(s.Text());
-}
-
-// The ten lines of a settings record with its defaults, tabs and carriage returns included.
-const std::u16string SettingsDocument = u"<xml>\r\n"
-                                        u"\t<calvora-object-data>\r\n"
-                                        u"\t\t<on type=\"bool\">false</on>\r\n"
-                                        u"\t\t<softening type=\"double\">0.1</softening>\r\n"
-                                        u"\t\t<chamfer type=\"bool\">false</chamfer>\r\n"
-                                        u"\t\t<unweld type=\"bool\">false</unweld>\r\n"
-                                        u"\t\t<auto-align-on type=\"bool\">true</auto-align-on>\r\n"
-                                        u"\t\t<auto-align-threshold-decimals type=\"int\">10"
-                                        u"</auto-align-threshold-decimals>\r\n"
-                                        u"\t</calvora-object-data>\r\n"
-                                        u"</xml>\r\n";
 
 // Stores a value node the way the settings section does: the text first, then its type,
 // so that "type" ends up first in the property list.
