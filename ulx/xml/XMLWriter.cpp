@@ -40,6 +40,8 @@ struct CUlx_XMLNode::Writer
 
     void Put(const char16_t* text, int count)
     {
+        if (count <= 0)
+            return;
         if (length + count > size)
             Grow(count);
         const int64_t room = size - length;
