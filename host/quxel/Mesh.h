@@ -91,7 +91,8 @@ public:
     // Appends the vertices and faces of other, its face indices offset by the vertex count.
     // A per-vertex array (vertex normals included) is kept when both meshes hold it at full
     // length, otherwise the joined mesh drops it; texture-coordinate sets are kept when both
-    // have the same number of full-length sets. Face normals are kept when both have them.
+    // have the same number of full-length sets. Face normals are kept when both hold one per
+    // face.
     // Onto a mesh without vertices and faces the other mesh is copied whole, mesh-level
     // values included; otherwise this mesh's mesh-level values stay and the hidden count is
     // recounted. A face index outside other's vertices becomes -1, so that it cannot come to
