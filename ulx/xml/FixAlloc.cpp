@@ -181,22 +181,28 @@ void CUlxFixAlloc::Free(void* p)
     ++slot.freeBlocks;
 }
 
-int CUlxFixAlloc::FreeBlockCount(size_t size)
+namespace
+{
+
+SizeSlot SlotOf(size_t size)
 {
     if (size > kLargestBlock)
-        return 0;
+        return SizeSlot{nullptr, 0, 0};
     LockGuard guard;
     FillTable();
-    return state.slots[size].freeBlocks;
+    return state.slots[size];
+}
+
+} // namespace
+
+int CUlxFixAlloc::FreeBlockCount(size_t size)
+{
+    return SlotOf(size).freeBlocks;
 }
 
 int CUlxFixAlloc::NextChunkBlockCount(size_t size)
 {
-    if (size > kLargestBlock)
-        return 0;
-    LockGuard guard;
-    FillTable();
-    return state.slots[size].nextChunkBlocks;
+    return SlotOf(size).nextChunkBlocks;
 }
 
 int CUlxFixAlloc::ChunkCount()
