@@ -1,5 +1,7 @@
 #include "ulx/text/SimpleByteArray.h"
 
+#include "ulx/text/Growth.h"
+
 #include "host/quxel/Memory.h"
 
 #include <climits>
@@ -26,16 +28,7 @@ CUlxSimpleByteArray::~CUlxSimpleByteArray()
 
 int CUlxSimpleByteArray::Reserve(int n, bool exact)
 {
-    long long wanted = n;
-    if (!exact)
-    {
-        if (wanted < 32)
-            wanted = 32;
-        else if (wanted <= 100000)
-            wanted *= 4;
-        else
-            wanted += 10000;
-    }
+    const long long wanted = exact ? n : GrownCapacity(n);
     if (wanted > m_capacity && wanted < INT_MAX)
     {
         auto* grown =

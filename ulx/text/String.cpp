@@ -1,5 +1,7 @@
 #include "ulx/text/String.h"
 
+#include "ulx/text/Growth.h"
+
 #include "host/quxel/Memory.h"
 #include "host/win/CodePage.h"
 #include "host/win/WideText.h"
@@ -86,13 +88,7 @@ unsigned CUlxString::Reserve(int n)
 
 unsigned CUlxString::ReserveGrow(int n)
 {
-    long long wanted = n;
-    if (wanted < 32)
-        wanted = 32;
-    else if (wanted <= 100000)
-        wanted *= 4;
-    else
-        wanted += 10000;
+    long long wanted = GrownCapacity(n);
     if (wanted > INT_MAX - 2)
         wanted = INT_MAX - 2;
     return Reserve(static_cast<int>(wanted));

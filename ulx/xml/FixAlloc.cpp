@@ -35,24 +35,22 @@ AllocatorState state;
 
 // The lock lives as long as the process: blocks may still be freed while other static
 // objects are destroyed after the chunks went.
-win::CRITICAL_SECTION& Lock()
+win::CCriticalSection& Lock()
 {
-    static win::CRITICAL_SECTION* const section = []
-    {
-        auto* created = new win::CRITICAL_SECTION;
-        win::InitializeCriticalSection(created);
-        return created;
-    }();
+    static win::CCriticalSection* const section = new win::CCriticalSection;
     return *section;
 }
 
 class LockGuard
 {
 public:
-    LockGuard() { win::EnterCriticalSection(&Lock()); }
-    ~LockGuard() { win::LeaveCriticalSection(&Lock()); }
+    LockGuard() : m_lock(Lock()) { m_lock.Lock(); }
+    ~LockGuard() { m_lock.Unlock(); }
     LockGuard(const LockGuard&) = delete;
     LockGuard& operator=(const LockGuard&) = delete;
+
+private:
+    win::CCriticalSection& m_lock;
 };
 
 // Headers are read and written bytewise: a block size that is not a multiple of 8 leaves
@@ -183,22 +181,28 @@ void CUlxFixAlloc::Free(void* p)
     ++slot.freeBlocks;
 }
 
-int CUlxFixAlloc::FreeBlockCount(size_t size)
+namespace
+{
+
+SizeSlot SlotOf(size_t size)
 {
     if (size > kLargestBlock)
-        return 0;
+        return SizeSlot{nullptr, 0, 0};
     LockGuard guard;
     FillTable();
-    return state.slots[size].freeBlocks;
+    return state.slots[size];
+}
+
+} // namespace
+
+int CUlxFixAlloc::FreeBlockCount(size_t size)
+{
+    return SlotOf(size).freeBlocks;
 }
 
 int CUlxFixAlloc::NextChunkBlockCount(size_t size)
 {
-    if (size > kLargestBlock)
-        return 0;
-    LockGuard guard;
-    FillTable();
-    return state.slots[size].nextChunkBlocks;
+    return SlotOf(size).nextChunkBlocks;
 }
 
 int CUlxFixAlloc::ChunkCount()
