@@ -3,7 +3,7 @@
 #include "host/quxel/MemoryArchive.h"
 #include "host/quxel/UnknownUserData.h"
 #include "host/quxel/UserData.h"
-#include "tests/quxel/PrintString.h"
+#include "tests/host/quxel/PrintString.h"
 
 #include <climits>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "host/quxel/Object.h"
 #include "host/quxel/UnknownUserData.h"
 #include "host/quxel/UserData.h"
-#include "tests/quxel/PrintString.h"
+#include "tests/host/quxel/PrintString.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "host/quxel/String.h"
-#include "tests/quxel/PrintString.h"
+#include "tests/host/quxel/PrintString.h"
 
 #include <gtest/gtest.h>
 
