@@ -233,8 +233,7 @@ AxisCell CellOf(float x, double cellSize)
     }
     const double q = std::floor(s);
     const double f = s - q;
-    return {static_cast<int64_t>(q), f < 0.5 + kSideMargin ? -1 : 0,
-            f > 0.5 - kSideMargin ? 1 : 0};
+    return {static_cast<int64_t>(q), f < 0.5 + kSideMargin ? -1 : 0, f > 0.5 - kSideMargin ? 1 : 0};
 }
 
 class CWeldGrid
@@ -259,7 +258,8 @@ public:
             for (int e = head; e >= 0; e = m_next[e])
             {
                 const double d = SquaredDistance(p, m_vertices[m_vertex[e]]);
-                if (d < m_threshold2 && (best < 0 || d < bestD || (d == bestD && m_vertex[e] < best)))
+                if (d < m_threshold2 &&
+                    (best < 0 || d < bestD || (d == bestD && m_vertex[e] < best)))
                 {
                     best = m_vertex[e];
                     bestD = d;

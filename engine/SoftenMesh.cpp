@@ -66,9 +66,9 @@ bool TopVerticesInRange(const QX_MeshTopology& topology, int vertexCount)
 // call per face.
 struct FaceCorners
 {
-    const int* vi;  // mesh vertices
-    int tv[4];      // topological vertices
-    int n;          // corners used: 3 for a triangle, else 4
+    const int* vi; // mesh vertices
+    int tv[4];     // topological vertices
+    int n;         // corners used: 3 for a triangle, else 4
 };
 
 FaceCorners CornersOf(const QX_Mesh& mesh, const QX_MeshTopology& topology, int face)
@@ -95,8 +95,7 @@ int CornerVertex(const FaceCorners& c, int topVertex)
 // The edge along the face side that runs from corner `side` to the next one, joining
 // topological vertices a and b; -1 when there is none. The face's own record answers for a
 // consistent topology, the vertex-pair lookup for anything else.
-int SideEdge(const QX_MeshTopology& topology, const QX_MeshTopFace& topFace, int side, int a,
-             int b)
+int SideEdge(const QX_MeshTopology& topology, const QX_MeshTopFace& topFace, int side, int a, int b)
 {
     const int edge = topFace.topEdge[side];
     if (edge >= 0 && edge < topology.TopEdgeCount())
@@ -126,7 +125,7 @@ uint8_t SideReversed(const QX_MeshTopFace& topFace, int edge)
 
 enum class EdgeKind
 {
-    Skip,   // not a candidate, or smooth
+    Skip, // not a candidate, or smooth
     Crease,
     Broken, // a face does not reach one of the edge's ends
 };
@@ -139,7 +138,8 @@ EdgeKind ClassifyEdge(const QX_Mesh& mesh, const QX_MeshTopology& topology, int 
     if (faces.Count() != 2)
         return EdgeKind::Skip;
     const unsigned faceCount = static_cast<unsigned>(mesh.FaceCount());
-    if (static_cast<unsigned>(faces[0]) >= faceCount || static_cast<unsigned>(faces[1]) >= faceCount)
+    if (static_cast<unsigned>(faces[0]) >= faceCount ||
+        static_cast<unsigned>(faces[1]) >= faceCount)
         return EdgeKind::Broken;
     const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
     record.edge = edge;
@@ -269,12 +269,11 @@ void AppendCreaseVertices(const CCrease& c, const QX_SimpleArray<QX_3fVector>& n
 // How many faces, and how many chamfer duplicates, step 7 adds for one crease.
 void CountCreaseFaces(const CCrease& c, int& faces, int& duplicates)
 {
-    const int corners = (c.corner0End0 >= 0 && c.strip0End0 >= 0) +
-                        (c.corner1End0 >= 0 && c.strip1End0 >= 0) +
-                        (c.corner0End1 >= 0 && c.strip0End1 >= 0) +
-                        (c.corner1End1 >= 0 && c.strip1End1 >= 0);
-    const int strips = (c.strip0End0 >= 0 || c.strip0End1 >= 0) +
-                       (c.strip1End0 >= 0 || c.strip1End1 >= 0);
+    const int corners =
+        (c.corner0End0 >= 0 && c.strip0End0 >= 0) + (c.corner1End0 >= 0 && c.strip1End0 >= 0) +
+        (c.corner0End1 >= 0 && c.strip0End1 >= 0) + (c.corner1End1 >= 0 && c.strip1End1 >= 0);
+    const int strips =
+        (c.strip0End0 >= 0 || c.strip0End1 >= 0) + (c.strip1End0 >= 0 || c.strip1End1 >= 0);
     faces += corners + strips;
     duplicates += 2 * (corners + strips);
 }
@@ -323,21 +322,19 @@ public:
         PlaceStrips(c);
         if (c.strip0End0 >= 0 || c.strip0End1 >= 0)
         {
-            const bool ok =
-                c.strip0End0 >= 0 && c.strip0End1 >= 0
-                    ? Face(c.v0End1, c.v0End0, c.strip0End0, c.strip0End1, flip0)
-                    : Triangle(c.v0End1, c.v0End0, c.strip0End0 >= 0 ? c.strip0End0 : c.strip0End1,
-                               flip0);
+            const bool ok = c.strip0End0 >= 0 && c.strip0End1 >= 0
+                                ? Face(c.v0End1, c.v0End0, c.strip0End0, c.strip0End1, flip0)
+                                : Triangle(c.v0End1, c.v0End0,
+                                           c.strip0End0 >= 0 ? c.strip0End0 : c.strip0End1, flip0);
             if (!ok)
                 return false;
         }
         if (c.strip1End0 >= 0 || c.strip1End1 >= 0)
         {
-            const bool ok =
-                c.strip1End0 >= 0 && c.strip1End1 >= 0
-                    ? Face(c.v1End0, c.v1End1, c.strip1End1, c.strip1End0, flip1)
-                    : Triangle(c.v1End0, c.v1End1, c.strip1End0 >= 0 ? c.strip1End0 : c.strip1End1,
-                               flip1);
+            const bool ok = c.strip1End0 >= 0 && c.strip1End1 >= 0
+                                ? Face(c.v1End0, c.v1End1, c.strip1End1, c.strip1End0, flip1)
+                                : Triangle(c.v1End0, c.v1End1,
+                                           c.strip1End0 >= 0 ? c.strip1End0 : c.strip1End1, flip1);
             if (!ok)
                 return false;
         }

@@ -32,11 +32,11 @@ public:
     QX_Mesh* TakeResult();
     void FreeResult();
 
-    QX_Mesh* m_result = nullptr;         // owned
-    const QX_Mesh* m_source = nullptr;   // borrowed
-    CVexaObject* m_object = nullptr;     // borrowed, may be null
-    double m_softening = 0.0;            // model units
-    bool m_chamfer = false;              // flat strips instead of smooth ones
-    bool m_autoAlign = false;            // weld near-coincident vertices first
-    double m_autoAlignThreshold = 0.0;   // absolute weld distance, model units
+    QX_Mesh* m_result = nullptr;       // owned
+    const QX_Mesh* m_source = nullptr; // borrowed
+    CVexaObject* m_object = nullptr;   // borrowed, may be null
+    double m_softening = 0.0;          // model units
+    bool m_chamfer = false;            // flat strips instead of smooth ones
+    bool m_autoAlign = false;          // weld near-coincident vertices first
+    double m_autoAlignThreshold = 0.0; // absolute weld distance, model units
 };
