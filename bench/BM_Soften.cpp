@@ -50,8 +50,8 @@ const QX_Mesh& MeshWithFaces(Kind kind, int faces)
     static std::map<std::pair<Kind, int>, QX_Mesh> meshes;
     auto [it, made] = meshes.try_emplace({kind, faces});
     if (made)
-        it->second = kind == Kind::Boxes ? bench::MakeBoxes((faces + 5) / 6)
-                                         : bench::MakeCylinders(faces);
+        it->second =
+            kind == Kind::Boxes ? bench::MakeBoxes((faces + 5) / 6) : bench::MakeCylinders(faces);
     return it->second;
 }
 
