@@ -261,6 +261,8 @@ public:
             capacity *= 2;
         m_slots.assign(capacity, Slot{0, -1});
         m_mask = capacity - 1;
+        m_occupied.assign(capacity / 8, 0); // four bits per slot, eight per possible position
+        m_occupiedMask = capacity * 4 - 1;
         m_entries.reserve(static_cast<size_t>(count));
     }
 
@@ -271,14 +273,18 @@ public:
         return {{CellOf(p.x, m_cellSize), CellOf(p.y, m_cellSize), CellOf(p.z, m_cellSize)}, true};
     }
 
-    // Asks the memory for the slots a later query will read.
+    // Asks the memory for what a later query will read: the occupancy bits of the cells it
+    // looks into, and the slot of its own cell, where it finds its position or stores it.
     void Prefetch(const PointCells& c) const
     {
+        __builtin_prefetch(&m_slots[SlotOf(Hash(c.axis[0].key, c.axis[1].key, c.axis[2].key))]);
         for (int dx = c.axis[0].lo; dx <= c.axis[0].hi; ++dx)
             for (int dy = c.axis[1].lo; dy <= c.axis[1].hi; ++dy)
                 for (int dz = c.axis[2].lo; dz <= c.axis[2].hi; ++dz)
-                    __builtin_prefetch(&m_slots[SlotOf(
-                        Hash(c.axis[0].key + dx, c.axis[1].key + dy, c.axis[2].key + dz))]);
+                    __builtin_prefetch(
+                        &m_occupied[OccupiedBit(Hash(c.axis[0].key + dx, c.axis[1].key + dy,
+                                                     c.axis[2].key + dz)) >>
+                                    6]);
     }
 
     // The nearest stored position closer than the threshold, lowest vertex index on a tie;
@@ -312,6 +318,8 @@ public:
         const uint64_t hash = Hash(kx, ky, kz);
         const uint32_t tag = static_cast<uint32_t>(hash >> 32);
         const int entry = static_cast<int>(m_entries.size());
+        const size_t bit = OccupiedBit(hash);
+        m_occupied[bit >> 6] |= uint64_t(1) << (bit & 63);
         for (size_t slot = SlotOf(hash);; slot = (slot + 1) & m_mask)
         {
             Slot& s = m_slots[slot];
@@ -354,10 +362,19 @@ private:
     }
 
     size_t SlotOf(uint64_t hash) const { return static_cast<size_t>(hash) & m_mask; }
+    size_t OccupiedBit(uint64_t hash) const
+    {
+        return static_cast<size_t>(hash >> 16) & m_occupiedMask;
+    }
 
+    // Most cells a query looks into are empty. A bit per hashed cell, in a table small enough
+    // to stay in cache, answers that without touching the slot table.
     int Find(int64_t kx, int64_t ky, int64_t kz) const
     {
         const uint64_t hash = Hash(kx, ky, kz);
+        const size_t bit = OccupiedBit(hash);
+        if (!(m_occupied[bit >> 6] >> (bit & 63) & 1))
+            return -1;
         const uint32_t tag = static_cast<uint32_t>(hash >> 32);
         for (size_t slot = SlotOf(hash);; slot = (slot + 1) & m_mask)
         {
@@ -391,6 +408,8 @@ private:
     double m_cellSize;
     std::vector<Slot> m_slots;
     size_t m_mask = 0;
+    std::vector<uint64_t> m_occupied;
+    size_t m_occupiedMask = 0;
     std::vector<Entry> m_entries;
 };
 
