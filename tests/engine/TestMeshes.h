@@ -50,25 +50,22 @@ inline QX_Mesh TwoSquares()
 // order bottom, top, front (y = 0), back, left (x = 0), right.
 inline QX_Mesh UnitBox()
 {
+    // box corner k lies at (k & 1, k >> 1 & 1, k >> 2 & 1)
     struct Side
     {
         QX_3fVector normal;
-        QX_3fPoint corners[4];
+        int corners[4];
     };
     const Side sides[6] = {
-        {{0, 0, -1}, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}},
-        {{0, 0, 1}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}},
-        {{0, -1, 0}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}},
-        {{0, 1, 0}, {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}},
-        {{-1, 0, 0}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}},
-        {{1, 0, 0}, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}},
+        {{0, 0, -1}, {0, 2, 3, 1}}, {{0, 0, 1}, {4, 5, 7, 6}},  {{0, -1, 0}, {0, 1, 5, 4}},
+        {{0, 1, 0}, {2, 6, 7, 3}},  {{-1, 0, 0}, {0, 4, 6, 2}}, {{1, 0, 0}, {1, 3, 7, 5}},
     };
     QX_Mesh mesh;
     for (const Side& s : sides)
     {
         const int first = mesh.VertexCount();
-        for (const QX_3fPoint& p : s.corners)
-            AddVertex(mesh, p, s.normal);
+        for (const int k : s.corners)
+            AddVertex(mesh, {float(k & 1), float(k >> 1 & 1), float(k >> 2 & 1)}, s.normal);
         mesh.m_faces.Append(Face(first, first + 1, first + 2, first + 3));
     }
     return mesh;
