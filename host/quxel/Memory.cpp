@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 
-void* qxmalloc(size_t size) { return std::malloc(size != 0 ? size : 1); }
+void* qxmalloc(size_t size)
+{
+    return std::malloc(size != 0 ? size : 1);
+}
 
 void* qxrealloc(void* memory, size_t size)
 {
@@ -14,4 +17,7 @@ void* qxrealloc(void* memory, size_t size)
     return std::realloc(memory, size);
 }
 
-void qxfree(void* memory) { std::free(memory); }
+void qxfree(void* memory)
+{
+    std::free(memory);
+}

@@ -18,10 +18,13 @@ TEST(Vector, UnitizeScalesOrRefuses)
         QX_3fVector in;
         bool ok;
     } cases[] = {
-        {{3, 0, 4}, true},         {{1e-40f, 0, 0}, true}, // denormal: squaring in float would
-                                                           // underflow to 0
-        {{3e38f, 3e38f, 0}, true},                         // squaring in float would overflow
-        {{0, 0, 0}, false},        {{-0.0f, 0, 0}, false}, {{inf, 0, 0}, false},
+        {{3, 0, 4}, true},
+        {{1e-40f, 0, 0}, true},    // denormal: squaring in float would
+                                   // underflow to 0
+        {{3e38f, 3e38f, 0}, true}, // squaring in float would overflow
+        {{0, 0, 0}, false},
+        {{-0.0f, 0, 0}, false},
+        {{inf, 0, 0}, false},
         {{nan, 1, 0}, false},
     };
     for (const Case& c : cases)
