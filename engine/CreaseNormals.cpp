@@ -217,7 +217,8 @@ bool ComputeCreaseNormals(QX_Mesh& mesh, double creaseAngleDegrees)
     for (int face = 0; face < faceCount; ++face)
     {
         QX_MeshFace& f = faces[face];
-        for (int corner = 0; corner < CornerCount(f); ++corner)
+        const int corners = CornerCount(mesh.m_faces[face]); // f changes as corners move
+        for (int corner = 0; corner < corners; ++corner)
         {
             const int original = f.vi[corner];
             const int wedge = wedges.Find(face * 4 + corner);
@@ -238,7 +239,7 @@ bool ComputeCreaseNormals(QX_Mesh& mesh, double creaseAngleDegrees)
             }
             f.vi[corner] = it->second;
         }
-        if (f.IsTriangle())
+        if (corners == 3)
             f.vi[3] = f.vi[2];
     }
 

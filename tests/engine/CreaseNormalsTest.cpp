@@ -115,6 +115,17 @@ TEST(CreaseNormals, hingeSplitsOnlyAboveTheCreaseAngle)
     }
 }
 
+TEST(CreaseNormals, splitTriangleStaysATriangle)
+{
+    // The bent triangle's third corner is a copy: its repeated fourth index must follow, or
+    // the triangle turns into a quad with a zero-length side.
+    QX_Mesh mesh =
+        MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}}, {Tri(0, 1, 2), Tri(1, 3, 2)});
+    ASSERT_TRUE(ComputeCreaseNormals(mesh));
+    ASSERT_EQ(mesh.VertexCount(), 6);
+    EXPECT_EQ(mesh.m_faces[1], Tri(4, 3, 5));
+}
+
 TEST(CreaseNormals, cornerNormalIsAngleWeightedNotAreaWeighted)
 {
     // The box's top is cut into two triangles along (4,6), so corner 5 sees only one of
