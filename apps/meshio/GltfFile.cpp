@@ -244,7 +244,8 @@ double Determinant3(const QX_Xform& x)
 struct CJoin
 {
     QX_Mesh& mesh;
-    bool normals = true, texcoords = true, colors = true;
+    bool normals = true, texcoords = true, colors = true;             // every primitive so far
+    bool anyNormals = false, anyTexcoords = false, anyColors = false; // some primitive
     size_t skippedModes = 0, degenerate = 0;
 };
 
@@ -348,6 +349,9 @@ bool AppendPrimitive(const CSource& source, const tinygltf::Model& model, int me
         }
         join.mesh.m_colors.Append(color);
     }
+    join.anyNormals = join.anyNormals || !normals.values.empty();
+    join.anyTexcoords = join.anyTexcoords || !texcoords.values.empty();
+    join.anyColors = join.anyColors || !colors.values.empty();
     join.normals = join.normals && !normals.values.empty();
     join.texcoords = join.texcoords && !texcoords.values.empty();
     join.colors = join.colors && !colors.values.empty();
@@ -568,12 +572,16 @@ bool ReadGltf(const CSource& source, bool binary, QX_Mesh& mesh)
     CJoin join{mesh};
     if (!JoinNodes(source, model, join))
         return false;
-    if (!join.normals)
-        mesh.m_vertexNormals.Destroy();
-    if (!join.texcoords)
-        mesh.m_textureCoords.Destroy();
-    if (!join.colors)
-        mesh.m_colors.Destroy();
+    auto keepOrDrop = [&](auto& array, bool all, bool any, const char* what)
+    {
+        if (!all)
+            array.Destroy();
+        if (!all && any)
+            source.Warn(std::string(what) + " dropped: not every primitive has them");
+    };
+    keepOrDrop(mesh.m_vertexNormals, join.normals, join.anyNormals, "normals");
+    keepOrDrop(mesh.m_textureCoords, join.texcoords, join.anyTexcoords, "texture coordinates");
+    keepOrDrop(mesh.m_colors, join.colors, join.anyColors, "colours");
     if (join.skippedModes > 0)
         source.Warn(std::to_string(join.skippedModes) + " point or line primitives skipped");
     if (join.degenerate > 0)

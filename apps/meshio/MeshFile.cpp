@@ -110,6 +110,20 @@ void AppendFloat(std::string& out, float value)
     out.append(buffer, static_cast<size_t>(n));
 }
 
+void AppendFloatLine(std::string& out, const char* prefix, std::initializer_list<float> values)
+{
+    out += prefix;
+    bool first = true;
+    for (float value : values)
+    {
+        if (!first)
+            out += ' ';
+        first = false;
+        AppendFloat(out, value);
+    }
+    out += '\n';
+}
+
 bool ParseFloat(const char* begin, const char* end, float& value)
 {
     if (begin < end && *begin == '+')

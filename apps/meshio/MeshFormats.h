@@ -3,6 +3,7 @@
 #include "apps/meshio/MeshFile.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ bool CheckMesh(const QX_Mesh& mesh, std::string& problem);
 
 // Numbers as text that reads back to the same float; appended to out.
 void AppendFloat(std::string& out, float value);
+// A line of text: prefix, then the numbers separated by spaces, then a newline.
+void AppendFloatLine(std::string& out, const char* prefix, std::initializer_list<float> values);
 
 // A value read from text: the whole token must be a number.
 bool ParseFloat(const char* begin, const char* end, float& value);

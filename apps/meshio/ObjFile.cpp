@@ -302,35 +302,13 @@ void WriteObj(const QX_Mesh& mesh, std::string& out)
     out += std::to_string(mesh.VertexCount()) + " vertices, " + std::to_string(mesh.FaceCount()) +
            " faces\n";
     for (const QX_3fPoint& p : mesh.m_vertices)
-    {
-        out += "v ";
-        AppendFloat(out, p.x);
-        out += ' ';
-        AppendFloat(out, p.y);
-        out += ' ';
-        AppendFloat(out, p.z);
-        out += '\n';
-    }
+        AppendFloatLine(out, "v ", {p.x, p.y, p.z});
     if (texcoords)
         for (const QX_2fPoint& t : mesh.m_textureCoords)
-        {
-            out += "vt ";
-            AppendFloat(out, t.x);
-            out += ' ';
-            AppendFloat(out, t.y);
-            out += '\n';
-        }
+            AppendFloatLine(out, "vt ", {t.x, t.y});
     if (normals)
         for (const QX_3fVector& n : mesh.m_vertexNormals)
-        {
-            out += "vn ";
-            AppendFloat(out, n.x);
-            out += ' ';
-            AppendFloat(out, n.y);
-            out += ' ';
-            AppendFloat(out, n.z);
-            out += '\n';
-        }
+            AppendFloatLine(out, "vn ", {n.x, n.y, n.z});
     for (const QX_MeshFace& face : mesh.m_faces)
     {
         out += 'f';

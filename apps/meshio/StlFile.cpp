@@ -249,23 +249,12 @@ void WriteStl(const QX_Mesh& mesh, bool binary, std::string& out)
     {
         const int* c = &triangles[t * 3];
         const QX_3fVector n = TriangleNormal(mesh, c[0], c[1], c[2]);
-        out += "facet normal ";
-        AppendFloat(out, n.x);
-        out += ' ';
-        AppendFloat(out, n.y);
-        out += ' ';
-        AppendFloat(out, n.z);
-        out += "\n outer loop\n";
+        AppendFloatLine(out, "facet normal ", {n.x, n.y, n.z});
+        out += " outer loop\n";
         for (int k = 0; k < 3; ++k)
         {
             const QX_3fPoint& p = mesh.m_vertices[c[k]];
-            out += "  vertex ";
-            AppendFloat(out, p.x);
-            out += ' ';
-            AppendFloat(out, p.y);
-            out += ' ';
-            AppendFloat(out, p.z);
-            out += '\n';
+            AppendFloatLine(out, "  vertex ", {p.x, p.y, p.z});
         }
         out += " endloop\nendfacet\n";
     }
