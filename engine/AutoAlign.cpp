@@ -206,15 +206,20 @@ void DeleteSubtrees(CVertexTreeNode& root)
 // ---------------------------------------------------------------------------------------
 // spatial hash
 
-// Past this many cells from the origin, neighbouring floats lie more than two cells apart, so
-// only an exactly equal coordinate can be within reach. Below it, a cell coordinate is exact
-// to far better than the margin used to pick neighbour cells.
+// Cells are four weld distances wide: a point then needs a neighbouring cell along an axis
+// only when it lies within a quarter cell of that side, so most points look into one to
+// three cells instead of eight, while a cell still holds a bounded number of stored positions.
+constexpr double kCellsPerDistance = 4.0;
+constexpr double kReach = 1.0 / kCellsPerDistance;
+// Past this many cells from the origin, neighbouring floats lie farther apart than the weld
+// distance, so only an exactly equal coordinate is within reach. Below it, a cell coordinate
+// is exact to far better than the margin used to pick neighbour cells.
 constexpr double kFarCells = 67108864.0; // 2^26
 constexpr double kSideMargin = 1e-6;
 constexpr int64_t kFarKeyBase = int64_t(1) << 40;
 
 // The cell of one coordinate, and which neighbouring cells along this axis may hold a point
-// closer than half a cell (the weld distance).
+// closer than the weld distance.
 struct AxisCell
 {
     int64_t key;
@@ -233,163 +238,189 @@ AxisCell CellOf(float x, double cellSize)
     }
     const double q = std::floor(s);
     const double f = s - q;
-    return {static_cast<int64_t>(q), f < 0.5 + kSideMargin ? -1 : 0, f > 0.5 - kSideMargin ? 1 : 0};
+    return {static_cast<int64_t>(q), f < kReach + kSideMargin ? -1 : 0,
+            f > 1.0 - kReach - kSideMargin ? 1 : 0};
 }
+
+struct PointCells
+{
+    AxisCell axis[3];
+    bool finite;
+};
 
 class CWeldGrid
 {
 public:
-    CWeldGrid(const QX_3fPoint* vertices, double threshold)
-        : m_vertices(vertices), m_threshold(threshold), m_threshold2(threshold * threshold),
-          m_cellSize(2.0 * threshold)
+    CWeldGrid(const QX_3fPoint* vertices, int count, double threshold)
+        : m_vertices(vertices), m_threshold2(threshold * threshold),
+          m_cellSize(kCellsPerDistance * threshold)
     {
-        Rehash(1024);
+        // every vertex stores at most one position: the table never needs to grow
+        size_t capacity = 1024;
+        while (capacity < 2 * static_cast<size_t>(count))
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{0, -1});
+        m_mask = capacity - 1;
+        m_entries.reserve(static_cast<size_t>(count));
+    }
+
+    PointCells CellsOf(const QX_3fPoint& p) const
+    {
+        if (!IsFinite(p))
+            return {{}, false};
+        return {{CellOf(p.x, m_cellSize), CellOf(p.y, m_cellSize), CellOf(p.z, m_cellSize)}, true};
+    }
+
+    // Asks the memory for the slots a later query will read.
+    void Prefetch(const PointCells& c) const
+    {
+        for (int dx = c.axis[0].lo; dx <= c.axis[0].hi; ++dx)
+            for (int dy = c.axis[1].lo; dy <= c.axis[1].hi; ++dy)
+                for (int dz = c.axis[2].lo; dz <= c.axis[2].hi; ++dz)
+                    __builtin_prefetch(&m_slots[SlotOf(
+                        Hash(c.axis[0].key + dx, c.axis[1].key + dy, c.axis[2].key + dz))]);
     }
 
     // The nearest stored position closer than the threshold, lowest vertex index on a tie;
     // -1 when there is none. On success squaredDistance holds its squared distance.
-    int Nearest(const QX_3fPoint& p, const AxisCell (&c)[3], double& squaredDistance) const
+    int Nearest(const QX_3fPoint& p, const PointCells& c, double& squaredDistance) const
     {
         int best = -1;
         double bestD = 0.0;
         // An exactly equal position is the unique nearest one: look in p's own cell first.
-        if (const int head = Find(c[0].key, c[1].key, c[2].key); head >= 0)
+        Scan(Find(c.axis[0].key, c.axis[1].key, c.axis[2].key), p, best, bestD);
+        if (best >= 0 && bestD == 0.0)
         {
-            for (int e = head; e >= 0; e = m_next[e])
-            {
-                const double d = SquaredDistance(p, m_vertices[m_vertex[e]]);
-                if (d < m_threshold2 &&
-                    (best < 0 || d < bestD || (d == bestD && m_vertex[e] < best)))
-                {
-                    best = m_vertex[e];
-                    bestD = d;
-                }
-            }
-            if (best >= 0 && bestD == 0.0)
-            {
-                squaredDistance = 0.0;
-                return best;
-            }
+            squaredDistance = 0.0;
+            return best;
         }
-        for (int dx = c[0].lo; dx <= c[0].hi; ++dx)
-            for (int dy = c[1].lo; dy <= c[1].hi; ++dy)
-                for (int dz = c[2].lo; dz <= c[2].hi; ++dz)
+        for (int dx = c.axis[0].lo; dx <= c.axis[0].hi; ++dx)
+            for (int dy = c.axis[1].lo; dy <= c.axis[1].hi; ++dy)
+                for (int dz = c.axis[2].lo; dz <= c.axis[2].hi; ++dz)
                 {
-                    if (dx == 0 && dy == 0 && dz == 0)
-                        continue;
-                    for (int e = Find(c[0].key + dx, c[1].key + dy, c[2].key + dz); e >= 0;
-                         e = m_next[e])
-                    {
-                        const double d = SquaredDistance(p, m_vertices[m_vertex[e]]);
-                        if (d < m_threshold2 &&
-                            (best < 0 || d < bestD || (d == bestD && m_vertex[e] < best)))
-                        {
-                            best = m_vertex[e];
-                            bestD = d;
-                        }
-                    }
+                    if (dx != 0 || dy != 0 || dz != 0)
+                        Scan(Find(c.axis[0].key + dx, c.axis[1].key + dy, c.axis[2].key + dz), p,
+                             best, bestD);
                 }
         squaredDistance = bestD;
         return best;
     }
 
-    void Store(int vertex, const AxisCell (&c)[3])
+    void Store(int vertex, const PointCells& c)
     {
-        if (2 * (m_used + 1) > static_cast<int64_t>(m_slots.size()))
-            Rehash(m_slots.size() * 2);
-        const int entry = static_cast<int>(m_vertex.size());
-        m_vertex.push_back(vertex);
-        size_t slot = SlotOf(c[0].key, c[1].key, c[2].key);
-        for (;; slot = (slot + 1) & m_mask)
+        const int64_t kx = c.axis[0].key, ky = c.axis[1].key, kz = c.axis[2].key;
+        const uint64_t hash = Hash(kx, ky, kz);
+        const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+        const int entry = static_cast<int>(m_entries.size());
+        for (size_t slot = SlotOf(hash);; slot = (slot + 1) & m_mask)
         {
             Slot& s = m_slots[slot];
             if (s.head < 0)
             {
-                s = {c[0].key, c[1].key, c[2].key, entry};
-                m_next.push_back(-1);
-                ++m_used;
+                m_entries.push_back({kx, ky, kz, vertex, -1});
+                s = {tag, entry};
                 return;
             }
-            if (s.kx == c[0].key && s.ky == c[1].key && s.kz == c[2].key)
+            const Entry& first = m_entries[static_cast<size_t>(s.head)];
+            if (s.tag == tag && first.kx == kx && first.ky == ky && first.kz == kz)
             {
-                m_next.push_back(s.head);
+                m_entries.push_back({kx, ky, kz, vertex, s.head});
                 s.head = entry;
                 return;
             }
         }
     }
 
-    double CellSize() const { return m_cellSize; }
-
 private:
     struct Slot
     {
-        int64_t kx, ky, kz;
-        int head; // first entry of the cell, -1 for an empty slot
+        uint32_t tag; // high bits of the cell's hash
+        int head;     // the cell's latest entry, -1 for an empty slot
     };
 
-    size_t SlotOf(int64_t kx, int64_t ky, int64_t kz) const
+    struct Entry
+    {
+        int64_t kx, ky, kz;
+        int vertex;
+        int next; // the cell's previous entry, or -1
+    };
+
+    static uint64_t Hash(int64_t kx, int64_t ky, int64_t kz)
     {
         uint64_t h = static_cast<uint64_t>(kx) * 0x9E3779B97F4A7C15ull;
         h ^= static_cast<uint64_t>(ky) * 0xC2B2AE3D27D4EB4Full;
         h ^= static_cast<uint64_t>(kz) * 0x165667B19E3779F9ull;
-        h ^= h >> 29;
-        return static_cast<size_t>(h) & m_mask;
+        return h ^ (h >> 29);
     }
+
+    size_t SlotOf(uint64_t hash) const { return static_cast<size_t>(hash) & m_mask; }
 
     int Find(int64_t kx, int64_t ky, int64_t kz) const
     {
-        for (size_t slot = SlotOf(kx, ky, kz);; slot = (slot + 1) & m_mask)
+        const uint64_t hash = Hash(kx, ky, kz);
+        const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+        for (size_t slot = SlotOf(hash);; slot = (slot + 1) & m_mask)
         {
             const Slot& s = m_slots[slot];
             if (s.head < 0)
                 return -1;
-            if (s.kx == kx && s.ky == ky && s.kz == kz)
+            if (s.tag != tag)
+                continue;
+            const Entry& first = m_entries[static_cast<size_t>(s.head)];
+            if (first.kx == kx && first.ky == ky && first.kz == kz)
                 return s.head;
         }
     }
 
-    void Rehash(size_t capacity)
+    void Scan(int entry, const QX_3fPoint& p, int& best, double& bestD) const
     {
-        std::vector<Slot> old;
-        old.swap(m_slots);
-        m_slots.assign(capacity, Slot{0, 0, 0, -1});
-        m_mask = capacity - 1;
-        for (const Slot& s : old)
+        for (; entry >= 0; entry = m_entries[static_cast<size_t>(entry)].next)
         {
-            if (s.head < 0)
-                continue;
-            size_t slot = SlotOf(s.kx, s.ky, s.kz);
-            while (m_slots[slot].head >= 0)
-                slot = (slot + 1) & m_mask;
-            m_slots[slot] = s;
+            const int vertex = m_entries[static_cast<size_t>(entry)].vertex;
+            const double d = SquaredDistance(p, m_vertices[vertex]);
+            if (d < m_threshold2 && (best < 0 || d < bestD || (d == bestD && vertex < best)))
+            {
+                best = vertex;
+                bestD = d;
+            }
         }
     }
 
     const QX_3fPoint* m_vertices;
-    double m_threshold;
     double m_threshold2;
     double m_cellSize;
     std::vector<Slot> m_slots;
     size_t m_mask = 0;
-    int64_t m_used = 0;
-    std::vector<int> m_vertex; // per entry: the stored vertex
-    std::vector<int> m_next;   // per entry: the next entry of its cell, or -1
+    std::vector<Entry> m_entries;
 };
 
 void AlignHashed(QX_3fPoint* vertices, int count, double threshold)
 {
-    CWeldGrid grid(vertices, threshold);
+    CWeldGrid grid(vertices, count, threshold);
     // The tree path starts by snapping vertex 1 onto vertex 0 with a plain distance test.
     if (Distance(vertices[0], vertices[1]) < threshold)
         vertices[1] = vertices[0];
+
+    // The cells of vertex i + kAhead are worked out, and their slots fetched, while vertex i
+    // is welded: a later vertex keeps its position until its own turn.
+    constexpr int kAhead = 16;
+    PointCells ahead[kAhead];
+    for (int i = 0; i < kAhead && i < count; ++i)
+    {
+        ahead[i] = grid.CellsOf(vertices[i]);
+        grid.Prefetch(ahead[i]);
+    }
     for (int i = 0; i < count; ++i)
     {
-        const QX_3fPoint p = vertices[i];
-        if (!IsFinite(p))
+        const PointCells cells = ahead[i % kAhead];
+        if (i + kAhead < count)
+        {
+            ahead[i % kAhead] = grid.CellsOf(vertices[i + kAhead]);
+            grid.Prefetch(ahead[i % kAhead]);
+        }
+        if (!cells.finite)
             continue;
-        const AxisCell cells[3] = {CellOf(p.x, grid.CellSize()), CellOf(p.y, grid.CellSize()),
-                                   CellOf(p.z, grid.CellSize())};
+        const QX_3fPoint p = vertices[i];
         if (i >= 2)
         {
             double d = 0.0;

@@ -516,6 +516,8 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
     // 2. creases, and the numbers of the vertices each one adds
     std::vector<uint8_t> isCrease(static_cast<size_t>(topEdgeCount), 0);
     std::vector<CCrease> creases;
+    creases.reserve(
+        static_cast<size_t>(topEdgeCount)); // address space only: pages are touched as used
     int nextVertex = sourceVertexCount;
     for (int edge = 0; edge < topEdgeCount; ++edge)
     {
@@ -580,7 +582,8 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
     }
 
     // 4. offset limits: a third of each corner's distance to the line through its neighbours
-    std::vector<double> limit(static_cast<size_t>(sourceVertexCount), softening);
+    // every limit is the softening or a float h, so float storage holds it exactly
+    std::vector<float> limit(static_cast<size_t>(sourceVertexCount), softening);
     for (int face = 0; face < faceCount; ++face)
     {
         const QX_MeshTopFace& topFace = topology.TopFace(face);
@@ -599,7 +602,7 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
             const QX_3fVector a = before - corner;
             const QX_3fVector w = before - topology.TopVertexPoint(c.tv[next]);
             const float d2 = static_cast<float>(w.LengthSquared());
-            double& vertexLimit = limit[c.vi[i]];
+            float& vertexLimit = limit[c.vi[i]];
             if (d2 > 0.0f)
             {
                 const float t = QX_DotProduct(a, w) / d2;
@@ -608,7 +611,7 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
                     vertexLimit = h;
             }
             else
-                vertexLimit = 0.0; // the neighbours coincide: no room to move
+                vertexLimit = 0.0f; // the neighbours coincide: no room to move
         }
     }
 
@@ -618,7 +621,7 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
     {
         if (groupSize[topology.MeshVertexTopVertex(v)] <= 1 || inward[v].IsZero())
             continue;
-        const float vertexLimit = static_cast<float>(limit[v]);
+        const float vertexLimit = limit[v];
         const float d = softening <= vertexLimit ? softening : vertexLimit;
         moved[v] = sourcePoints[v] + inward[v] * d;
     }
