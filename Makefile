@@ -14,7 +14,8 @@ endif
 
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES = cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-           clang libclang-rt-14-dev libpugixml-dev
+           clang libclang-rt-14-dev libtinyobjloader-dev libtinygltf-dev libcli11-dev \
+           libpugixml-dev
 
 .PHONY: all deps configure build test demo bench clean
 
@@ -29,8 +30,17 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Meshes written by other tools, read by the tests of apps/meshio (they skip without them).
+TEST_PACKAGES = assimp-testmodels netgen-doc
+
 test: build
+	@./.ci/install-packages $(TEST_PACKAGES) || echo "Tests of real meshes will be skipped." >&2
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+
+# Softens the bundled examples into out/ with the default settings, printing each summary.
+demo: build
+	@mkdir -p out
+	@for f in examples/*.obj; do $(BUILD)/bin/calvora-soften $$f -o out/$$(basename $$f); done
 
 bench: build
 	@for b in $(BUILD)/bin/BM_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done

@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+// malloc(0) and realloc(p, 0) may answer null or a unique pointer depending on the C library;
+// the geometry library promises one behaviour: a zero-size request still answers a block
+// from qxmalloc, while qxrealloc(p, 0) is a free.
+
 void* qxmalloc(size_t size)
 {
     return std::malloc(size != 0 ? size : 1);
@@ -9,6 +13,8 @@ void* qxmalloc(size_t size)
 
 void* qxrealloc(void* memory, size_t size)
 {
+    if (memory == nullptr)
+        return qxmalloc(size);
     if (size == 0)
     {
         std::free(memory);

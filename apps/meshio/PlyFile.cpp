@@ -1,0 +1,609 @@
+// PLY, text and binary little-endian. The header is read in full first; the element counts
+// it declares are checked against the bytes that follow before anything is allocated, then
+// one cursor (text tokens or binary values) walks every element, keeping what a mesh uses:
+// vertex x y z, nx ny nz, texture coordinates (s t, u v, texture_u texture_v ...), colours
+// (red green blue alpha, bytes or 0..1 floats) and the face's vertex index list.
+#include "apps/meshio/MeshFormats.h"
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace meshio
+{
+namespace
+{
+
+enum class EPlyType
+{
+    Int8,
+    UInt8,
+    Int16,
+    UInt16,
+    Int32,
+    UInt32,
+    Float32,
+    Float64,
+};
+
+std::optional<EPlyType> TypeByName(const std::string& name)
+{
+    static const struct
+    {
+        const char* name;
+        EPlyType type;
+    } kTypes[] = {{"char", EPlyType::Int8},      {"int8", EPlyType::Int8},
+                  {"uchar", EPlyType::UInt8},    {"uint8", EPlyType::UInt8},
+                  {"short", EPlyType::Int16},    {"int16", EPlyType::Int16},
+                  {"ushort", EPlyType::UInt16},  {"uint16", EPlyType::UInt16},
+                  {"int", EPlyType::Int32},      {"int32", EPlyType::Int32},
+                  {"uint", EPlyType::UInt32},    {"uint32", EPlyType::UInt32},
+                  {"float", EPlyType::Float32},  {"float32", EPlyType::Float32},
+                  {"double", EPlyType::Float64}, {"float64", EPlyType::Float64}};
+    for (const auto& t : kTypes)
+        if (name == t.name)
+            return t.type;
+    return std::nullopt;
+}
+
+size_t TypeSize(EPlyType type)
+{
+    switch (type)
+    {
+    case EPlyType::Int8:
+    case EPlyType::UInt8:
+        return 1;
+    case EPlyType::Int16:
+    case EPlyType::UInt16:
+        return 2;
+    case EPlyType::Int32:
+    case EPlyType::UInt32:
+    case EPlyType::Float32:
+        return 4;
+    case EPlyType::Float64:
+        return 8;
+    }
+    return 1;
+}
+
+bool IsInteger(EPlyType type)
+{
+    return type != EPlyType::Float32 && type != EPlyType::Float64;
+}
+
+// What a vertex property means to the mesh.
+enum class ERole
+{
+    None,
+    X,
+    Y,
+    Z,
+    NX,
+    NY,
+    NZ,
+    U,
+    V,
+    Red,
+    Green,
+    Blue,
+    Alpha,
+    FaceIndices,
+};
+
+struct CPlyProperty
+{
+    std::string name;
+    EPlyType type = EPlyType::Float32;
+    bool isList = false;
+    EPlyType countType = EPlyType::UInt8;
+    ERole role = ERole::None;
+};
+
+struct CPlyElement
+{
+    std::string name;
+    uint64_t count = 0;
+    std::vector<CPlyProperty> properties;
+};
+
+ERole VertexRole(const std::string& name)
+{
+    static const struct
+    {
+        const char* name;
+        ERole role;
+    } kRoles[] = {{"x", ERole::X},
+                  {"y", ERole::Y},
+                  {"z", ERole::Z},
+                  {"nx", ERole::NX},
+                  {"ny", ERole::NY},
+                  {"nz", ERole::NZ},
+                  {"s", ERole::U},
+                  {"t", ERole::V},
+                  {"u", ERole::U},
+                  {"v", ERole::V},
+                  {"texture_u", ERole::U},
+                  {"texture_v", ERole::V},
+                  {"texture_s", ERole::U},
+                  {"texture_t", ERole::V},
+                  {"red", ERole::Red},
+                  {"green", ERole::Green},
+                  {"blue", ERole::Blue},
+                  {"alpha", ERole::Alpha},
+                  {"diffuse_red", ERole::Red},
+                  {"diffuse_green", ERole::Green},
+                  {"diffuse_blue", ERole::Blue}};
+    for (const auto& r : kRoles)
+        if (name == r.name)
+            return r.role;
+    return ERole::None;
+}
+
+struct CPlyHeader
+{
+    enum class EFormat
+    {
+        Ascii,
+        BinaryLittleEndian,
+    } format = EFormat::Ascii;
+    std::vector<CPlyElement> elements;
+    size_t bodyOffset = 0;
+    int64_t bodyLine = 0;
+};
+
+bool ReadHeader(const CSource& source, CPlyHeader& header)
+{
+    CLineReader lines(source.bytes);
+    const char *lineBegin, *lineEnd, *begin, *end;
+    if (!lines.Next(lineBegin, lineEnd) || std::string(lineBegin, lineEnd) != "ply")
+        return source.MalformedAtLine(1, "a PLY file must begin with the line 'ply'");
+    bool haveFormat = false;
+    while (true)
+    {
+        if (!lines.Next(lineBegin, lineEnd))
+            return source.MalformedAtLine(lines.LineNumber(), "the header has no 'end_header'");
+        const int64_t line = lines.LineNumber();
+        CTokens tokens(lineBegin, lineEnd);
+        if (!tokens.Next(begin, end))
+            continue;
+        const std::string keyword(begin, end);
+        std::vector<std::string> words;
+        while (tokens.Next(begin, end))
+            words.emplace_back(begin, end);
+        if (keyword == "comment" || keyword == "obj_info")
+            continue;
+        if (keyword == "end_header")
+        {
+            header.bodyOffset = size_t(lineEnd - source.bytes.data());
+            if (header.bodyOffset < source.bytes.size() && source.bytes[header.bodyOffset] == '\r')
+                ++header.bodyOffset;
+            if (header.bodyOffset < source.bytes.size())
+                ++header.bodyOffset; // the newline
+            header.bodyLine = line + 1;
+            break;
+        }
+        if (keyword == "format")
+        {
+            if (words.size() != 2)
+                return source.MalformedAtLine(line, "'format' needs a format and a version");
+            if (words[0] == "ascii")
+                header.format = CPlyHeader::EFormat::Ascii;
+            else if (words[0] == "binary_little_endian")
+                header.format = CPlyHeader::EFormat::BinaryLittleEndian;
+            else if (words[0] == "binary_big_endian")
+            {
+                source.result.status = EMeshIoStatus::Unsupported;
+                source.result.message =
+                    source.name + ": line " + std::to_string(line) +
+                    ": binary big-endian PLY is not supported (text and little-endian are)";
+                return false;
+            }
+            else
+                return source.MalformedAtLine(line, "unknown format '" + words[0] + "'");
+            haveFormat = true;
+        }
+        else if (keyword == "element")
+        {
+            int64_t count;
+            if (words.size() != 2 ||
+                !ParseInt(words[1].data(), words[1].data() + words[1].size(), count) || count < 0)
+                return source.MalformedAtLine(line, "'element' needs a name and a count");
+            header.elements.push_back({words[0], uint64_t(count), {}});
+        }
+        else if (keyword == "property")
+        {
+            if (header.elements.empty())
+                return source.MalformedAtLine(line, "'property' before any 'element'");
+            CPlyElement& element = header.elements.back();
+            CPlyProperty property;
+            if (words.size() == 4 && words[0] == "list")
+            {
+                const auto countType = TypeByName(words[1]);
+                const auto type = TypeByName(words[2]);
+                if (!countType || !type || !IsInteger(*countType))
+                    return source.MalformedAtLine(line, "bad list property types");
+                property = {words[3], *type, true, *countType, ERole::None};
+                if (element.name == "face" &&
+                    (words[3] == "vertex_indices" || words[3] == "vertex_index"))
+                {
+                    if (!IsInteger(*type))
+                        return source.MalformedAtLine(line, "vertex indices must be integers");
+                    property.role = ERole::FaceIndices;
+                }
+            }
+            else if (words.size() == 2)
+            {
+                const auto type = TypeByName(words[0]);
+                if (!type)
+                    return source.MalformedAtLine(line, "unknown property type '" + words[0] + "'");
+                property = {words[1], *type, false, EPlyType::UInt8,
+                            element.name == "vertex" ? VertexRole(words[1]) : ERole::None};
+            }
+            else
+                return source.MalformedAtLine(line, "'property' needs a type and a name");
+            element.properties.push_back(property);
+        }
+        else // some exporters write free text into the header
+            source.Warn("line " + std::to_string(line) + ": unknown header line ignored");
+    }
+    if (!haveFormat)
+        return source.Malformed("the header has no 'format' line");
+    return true;
+}
+
+// Walks the values of the body, text or binary, reporting where it stands.
+class CPlyCursor
+{
+public:
+    CPlyCursor(const CSource& source, const CPlyHeader& header)
+        : m_source(source), m_binary(header.format != CPlyHeader::EFormat::Ascii),
+          m_pos(header.bodyOffset), m_line(header.bodyLine)
+    {
+    }
+
+    bool Read(EPlyType type, double& value)
+    {
+        return m_binary ? ReadBinary(type, value) : ReadText(type, value);
+    }
+
+    bool Fail(const std::string& what) const
+    {
+        return m_binary ? m_source.MalformedAtOffset(m_pos, what)
+                        : m_source.MalformedAtLine(m_line, what);
+    }
+    bool Binary() const { return m_binary; }
+
+private:
+    bool ReadBinary(EPlyType type, double& value)
+    {
+        const size_t size = TypeSize(type);
+        if (m_source.bytes.size() - m_pos < size)
+            return Fail("the binary data are truncated");
+        const char* p = m_source.bytes.data() + m_pos;
+        m_pos += size;
+        switch (type)
+        {
+        case EPlyType::Int8:
+            value = static_cast<int8_t>(*p);
+            return true;
+        case EPlyType::UInt8:
+            value = static_cast<uint8_t>(*p);
+            return true;
+#define CALVORA_PLY_READ(T)                                                                        \
+    {                                                                                              \
+        T v;                                                                                       \
+        std::memcpy(&v, p, sizeof v);                                                              \
+        value = static_cast<double>(v);                                                            \
+        return true;                                                                               \
+    }
+        case EPlyType::Int16:
+            CALVORA_PLY_READ(int16_t)
+        case EPlyType::UInt16:
+            CALVORA_PLY_READ(uint16_t)
+        case EPlyType::Int32:
+            CALVORA_PLY_READ(int32_t)
+        case EPlyType::UInt32:
+            CALVORA_PLY_READ(uint32_t)
+        case EPlyType::Float32:
+            CALVORA_PLY_READ(float)
+        case EPlyType::Float64:
+            CALVORA_PLY_READ(double)
+#undef CALVORA_PLY_READ
+        }
+        return false;
+    }
+
+    bool ReadText(EPlyType type, double& value)
+    {
+        const std::string& bytes = m_source.bytes;
+        while (m_pos < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[m_pos])))
+            if (bytes[m_pos++] == '\n')
+                ++m_line;
+        if (m_pos >= bytes.size())
+            return Fail("the file ends before the last element");
+        const size_t start = m_pos;
+        while (m_pos < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[m_pos])))
+            ++m_pos;
+        const char* begin = bytes.data() + start;
+        const char* end = bytes.data() + m_pos;
+        if (IsInteger(type))
+        {
+            int64_t integer;
+            if (!ParseInt(begin, end, integer))
+                return Fail("'" + std::string(begin, end) + "' is not an integer");
+            value = double(integer);
+            return true;
+        }
+        float real;
+        if (!ParseFloat(begin, end, real))
+            return Fail("'" + std::string(begin, end) + "' is not a finite number");
+        value = real;
+        return true;
+    }
+
+    const CSource& m_source;
+    bool m_binary;
+    size_t m_pos;
+    int64_t m_line;
+};
+
+// The least number of bytes one element needs: every scalar, and every list's count.
+uint64_t MinimumBytes(const CPlyElement& element, bool binary)
+{
+    uint64_t bytes = 0;
+    for (const CPlyProperty& p : element.properties)
+        bytes += binary ? TypeSize(p.isList ? p.countType : p.type) : 2;
+    return bytes;
+}
+
+bool Has(const CPlyElement& element, ERole role)
+{
+    for (const CPlyProperty& p : element.properties)
+        if (p.role == role)
+            return true;
+    return false;
+}
+
+uint8_t ColorByte(double value, EPlyType type)
+{
+    const double scaled = IsInteger(type) ? value : value * 255.0;
+    return uint8_t(std::lround(std::fmin(std::fmax(scaled, 0.0), 255.0)));
+}
+
+} // namespace
+
+bool ReadPly(const CSource& source, QX_Mesh& mesh)
+{
+    CPlyHeader header;
+    if (!ReadHeader(source, header))
+        return false;
+    const bool binary = header.format != CPlyHeader::EFormat::Ascii;
+
+    // counts against the size of the body, before anything is allocated
+    const uint64_t available = source.bytes.size() - header.bodyOffset;
+    uint64_t needed = 0;
+    for (const CPlyElement& element : header.elements)
+    {
+        const uint64_t each = MinimumBytes(element, binary);
+        if (each > 0 && element.count > (available - std::min(needed, available)) / each)
+            return source.MalformedAtOffset(
+                header.bodyOffset, "the header declares " + std::to_string(element.count) + " " +
+                                       element.name + " elements, more than the " +
+                                       std::to_string(available) + " bytes of data can hold");
+        needed += element.count * each;
+    }
+
+    const CPlyElement* vertexElement = nullptr;
+    for (const CPlyElement& element : header.elements)
+        if (element.name == "vertex")
+            vertexElement = &element;
+    if (!vertexElement || !Has(*vertexElement, ERole::X) || !Has(*vertexElement, ERole::Y) ||
+        !Has(*vertexElement, ERole::Z))
+        return source.Malformed("no vertex element with x, y and z");
+    if (vertexElement->count > uint64_t(INT32_MAX))
+        return source.Malformed("too many vertices for one mesh");
+    const int vertexCount = int(vertexElement->count);
+    const bool normals = Has(*vertexElement, ERole::NX) && Has(*vertexElement, ERole::NY) &&
+                         Has(*vertexElement, ERole::NZ);
+    const bool texcoords = Has(*vertexElement, ERole::U) && Has(*vertexElement, ERole::V);
+    const bool colors = Has(*vertexElement, ERole::Red) && Has(*vertexElement, ERole::Green) &&
+                        Has(*vertexElement, ERole::Blue);
+
+    CPlyCursor cursor(source, header);
+    std::vector<int> polygon;
+    bool skippedFaces = false;
+    for (const CPlyElement& element : header.elements)
+    {
+        const bool isVertex = &element == vertexElement;
+        if (isVertex)
+        {
+            mesh.m_vertices.SetCount(vertexCount);
+            if (normals)
+                mesh.m_vertexNormals.SetCount(vertexCount);
+            if (texcoords)
+                mesh.m_textureCoords.SetCount(vertexCount);
+            if (colors)
+                mesh.m_colors.SetCount(vertexCount);
+        }
+        for (uint64_t item = 0; item < element.count; ++item)
+        {
+            double rgba[4] = {0, 0, 0, 0};
+            for (const CPlyProperty& property : element.properties)
+            {
+                if (property.isList)
+                {
+                    double count;
+                    if (!cursor.Read(property.countType, count))
+                        return false;
+                    if (count < 0)
+                        return cursor.Fail("negative list length");
+                    // A list cannot be longer than the bytes left; checked as it is read.
+                    polygon.clear();
+                    for (int64_t k = 0; k < int64_t(count); ++k)
+                    {
+                        double value;
+                        if (!cursor.Read(property.type, value))
+                            return false;
+                        if (property.role != ERole::FaceIndices)
+                            continue;
+                        if (value < 0 || value >= vertexCount)
+                            return cursor.Fail("face " + std::to_string(item) + " uses vertex " +
+                                               std::to_string(int64_t(value)) +
+                                               ", out of range for " + std::to_string(vertexCount) +
+                                               " vertices");
+                        polygon.push_back(int(value));
+                    }
+                    if (property.role == ERole::FaceIndices &&
+                        !AppendPolygon(mesh, polygon.data(), polygon.size()))
+                        skippedFaces = true;
+                    continue;
+                }
+                double value;
+                if (!cursor.Read(property.type, value))
+                    return false;
+                if (!isVertex || property.role == ERole::None)
+                    continue;
+                if (!IsInteger(property.type) && !std::isfinite(value))
+                    return cursor.Fail("vertex " + std::to_string(item) + " property '" +
+                                       property.name + "' is not finite");
+                const int v = int(item);
+                const float f = float(value);
+                switch (property.role)
+                {
+                case ERole::X:
+                    mesh.m_vertices[v].x = f;
+                    break;
+                case ERole::Y:
+                    mesh.m_vertices[v].y = f;
+                    break;
+                case ERole::Z:
+                    mesh.m_vertices[v].z = f;
+                    break;
+                case ERole::NX:
+                case ERole::NY:
+                case ERole::NZ:
+                    if (normals)
+                    {
+                        QX_3fVector& n = mesh.m_vertexNormals[v];
+                        (property.role == ERole::NX   ? n.x
+                         : property.role == ERole::NY ? n.y
+                                                      : n.z) = f;
+                    }
+                    break;
+                case ERole::U:
+                case ERole::V:
+                    if (texcoords)
+                        (property.role == ERole::U ? mesh.m_textureCoords[v].x
+                                                   : mesh.m_textureCoords[v].y) = f;
+                    break;
+                case ERole::Red:
+                case ERole::Green:
+                case ERole::Blue:
+                case ERole::Alpha:
+                    rgba[int(property.role) - int(ERole::Red)] = ColorByte(value, property.type);
+                    break;
+                case ERole::None:
+                case ERole::FaceIndices:
+                    break;
+                }
+            }
+            if (isVertex && colors)
+                mesh.m_colors[int(item)] =
+                    QX_Color(int(rgba[0]), int(rgba[1]), int(rgba[2]), int(rgba[3]));
+        }
+    }
+    if (skippedFaces)
+        source.Warn("faces of fewer than 3 corners skipped");
+    return true;
+}
+
+namespace
+{
+
+template <class T> void AppendBinary(std::string& out, T value)
+{
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out.append(bytes, sizeof(T));
+}
+
+} // namespace
+
+void WritePly(const QX_Mesh& mesh, bool binary, std::string& out)
+{
+    const bool normals = mesh.HasVertexNormals();
+    const bool texcoords = mesh.HasTextureCoordinates();
+    const bool colors = mesh.HasVertexColors();
+    out += "ply\nformat ";
+    out += binary ? "binary_little_endian" : "ascii";
+    out += " 1.0\nelement vertex " + std::to_string(mesh.VertexCount()) +
+           "\nproperty float x\nproperty float y\nproperty float z\n";
+    if (normals)
+        out += "property float nx\nproperty float ny\nproperty float nz\n";
+    if (texcoords)
+        out += "property float s\nproperty float t\n";
+    if (colors)
+        out += "property uchar red\nproperty uchar green\nproperty uchar blue\n"
+               "property uchar alpha\n";
+    out += "element face " + std::to_string(mesh.FaceCount()) +
+           "\nproperty list uchar int vertex_indices\nend_header\n";
+
+    auto real = [&](float value, bool last)
+    {
+        if (binary)
+            return AppendBinary(out, value);
+        AppendFloat(out, value);
+        out += last ? '\n' : ' ';
+    };
+    auto byte = [&](int value, bool last)
+    {
+        if (binary)
+            return AppendBinary(out, uint8_t(value));
+        out += std::to_string(value);
+        out += last ? '\n' : ' ';
+    };
+    for (int v = 0; v < mesh.VertexCount(); ++v)
+    {
+        const QX_3fPoint& p = mesh.m_vertices[v];
+        real(p.x, false);
+        real(p.y, false);
+        real(p.z, !normals && !texcoords && !colors);
+        if (normals)
+        {
+            const QX_3fVector& n = mesh.m_vertexNormals[v];
+            real(n.x, false);
+            real(n.y, false);
+            real(n.z, !texcoords && !colors);
+        }
+        if (texcoords)
+        {
+            real(mesh.m_textureCoords[v].x, false);
+            real(mesh.m_textureCoords[v].y, !colors);
+        }
+        if (colors)
+        {
+            const QX_Color c = mesh.m_colors[v];
+            byte(c.Red(), false);
+            byte(c.Green(), false);
+            byte(c.Blue(), false);
+            byte(c.Alpha(), true);
+        }
+    }
+    for (const QX_MeshFace& face : mesh.m_faces)
+    {
+        const int corners = face.IsTriangle() ? 3 : 4;
+        byte(corners, false);
+        for (int k = 0; k < corners; ++k)
+        {
+            if (binary)
+                AppendBinary(out, int32_t(face.vi[k]));
+            else
+            {
+                out += std::to_string(face.vi[k]);
+                out += k + 1 == corners ? '\n' : ' ';
+            }
+        }
+    }
+}
+
+} // namespace meshio

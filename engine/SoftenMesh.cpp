@@ -1,0 +1,671 @@
+// Softening of crease edges.
+//
+// The input is a render mesh whose sharp edges are unwelded: the two faces beside a sharp edge
+// use separate vertices at the same location, each with its own normal. The topology groups
+// those vertices, and an edge whose two faces use different vertices is a crease. The steps:
+//   1. refuse what cannot be softened;
+//   2. find the creases and decide which strip and corner vertices each one gets;
+//   3. point every vertex beside a crease into its face, perpendicular to the crease;
+//   4. limit each offset to a third of the corner's distance to the line through its
+//      neighbours, so that pulled vertices never cross;
+//   5. move the vertices;
+//   6. place one corner point (and corner normal) where three or more vertices meet;
+//   7. close the gaps with strip quads or triangles and corner triangles.
+//
+// Steps 2 to 6 only read the mesh as it came in and fill working arrays, so that a failure in
+// any of them leaves the mesh untouched; the new vertices are appended after step 6 in the
+// order step 2 numbered them, and the moved positions written back, before step 7 builds the
+// faces. Every step works in single precision where the mesh data are single precision.
+#include "engine/SoftenMesh.h"
+
+#include "host/quxel/Mesh.h"
+#include "host/quxel/MeshTopology.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+// ---------------------------------------------------------------------------------------
+// preconditions
+
+bool FaceIndicesInRange(const QX_Mesh& mesh)
+{
+    const unsigned vertexCount = static_cast<unsigned>(mesh.VertexCount());
+    for (const QX_MeshFace& face : mesh.m_faces)
+    {
+        // a negative index turns into a huge unsigned one
+        if (static_cast<unsigned>(face.vi[0]) >= vertexCount ||
+            static_cast<unsigned>(face.vi[1]) >= vertexCount ||
+            static_cast<unsigned>(face.vi[2]) >= vertexCount ||
+            static_cast<unsigned>(face.vi[3]) >= vertexCount)
+            return false;
+    }
+    return true;
+}
+
+// Every mesh vertex must belong to a topological vertex before corners can be looked up.
+bool TopVerticesInRange(const QX_MeshTopology& topology, int vertexCount)
+{
+    const unsigned topVertexCount = static_cast<unsigned>(topology.TopVertexCount());
+    for (int meshVertex = 0; meshVertex < vertexCount; ++meshVertex)
+    {
+        if (static_cast<unsigned>(topology.MeshVertexTopVertex(meshVertex)) >= topVertexCount)
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// face corners
+
+// A face with its corners' topological vertices, read through the vertex map rather than
+// GetTopFaceVertices: the same answer once every index is known to be in range, without a
+// call per face.
+struct FaceCorners
+{
+    const int* vi; // mesh vertices
+    int tv[4];     // topological vertices
+    int n;         // corners used: 3 for a triangle, else 4
+};
+
+FaceCorners CornersOf(const QX_Mesh& mesh, const QX_MeshTopology& topology, int face)
+{
+    FaceCorners c;
+    c.vi = mesh.m_faces[face].vi;
+    for (int i = 0; i < 4; ++i)
+        c.tv[i] = topology.MeshVertexTopVertex(c.vi[i]);
+    c.n = topology.TopFace(face).IsTriangle() ? 3 : 4;
+    return c;
+}
+
+// FaceCornerVertex on corners already read.
+int CornerVertex(const FaceCorners& c, int topVertex)
+{
+    for (int i = 3; i >= 0; --i)
+    {
+        if (c.tv[i] == topVertex)
+            return c.vi[i];
+    }
+    return -1;
+}
+
+// The edge along the face side that runs from corner `side` to the next one, joining
+// topological vertices a and b; -1 when there is none. The face's own record answers for a
+// consistent topology, the vertex-pair lookup for anything else.
+int SideEdge(const QX_MeshTopology& topology, const QX_MeshTopFace& topFace, int side, int a, int b)
+{
+    const int edge = topFace.topEdge[side];
+    if (edge >= 0 && edge < topology.TopEdgeCount())
+    {
+        const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
+        if ((e.topVertex[0] == a && e.topVertex[1] == b) ||
+            (e.topVertex[0] == b && e.topVertex[1] == a))
+            return edge;
+    }
+    return topology.TopEdge(a, b);
+}
+
+// 1 when the face runs along the edge from its second vertex to its first; a triangle's
+// repeated last side is decided by its lowest side.
+uint8_t SideReversed(const QX_MeshTopFace& topFace, int edge)
+{
+    for (int side = 0; side < 4; ++side)
+    {
+        if (topFace.topEdge[side] == edge)
+            return topFace.reversed[side] ? 1 : 0;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// crease detection
+
+enum class EdgeKind
+{
+    Skip, // not a candidate, or smooth
+    Crease,
+    Broken, // a face does not reach one of the edge's ends
+};
+
+// Fills the edge, face, end and vertex fields of record for an edge of two faces.
+EdgeKind ClassifyEdge(const QX_Mesh& mesh, const QX_MeshTopology& topology, int edge,
+                      CCrease& record)
+{
+    const QX_IndexList faces = topology.TopEdgeFaces(edge);
+    if (faces.Count() != 2)
+        return EdgeKind::Skip;
+    const unsigned faceCount = static_cast<unsigned>(mesh.FaceCount());
+    if (static_cast<unsigned>(faces[0]) >= faceCount ||
+        static_cast<unsigned>(faces[1]) >= faceCount)
+        return EdgeKind::Broken;
+    const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
+    record.edge = edge;
+    record.face0 = faces[0];
+    record.face1 = faces[1];
+    record.end0 = e.topVertex[0];
+    record.end1 = e.topVertex[1];
+    const unsigned topVertexCount = static_cast<unsigned>(topology.TopVertexCount());
+    if (static_cast<unsigned>(record.end0) >= topVertexCount ||
+        static_cast<unsigned>(record.end1) >= topVertexCount)
+        return EdgeKind::Broken;
+    const FaceCorners c0 = CornersOf(mesh, topology, record.face0);
+    const FaceCorners c1 = CornersOf(mesh, topology, record.face1);
+    record.v0End0 = CornerVertex(c0, record.end0);
+    record.v0End1 = CornerVertex(c0, record.end1);
+    record.v1End0 = CornerVertex(c1, record.end0);
+    record.v1End1 = CornerVertex(c1, record.end1);
+    if (record.v0End0 < 0 || record.v0End1 < 0 || record.v1End0 < 0 || record.v1End1 < 0)
+        return EdgeKind::Broken;
+    if (record.v0End0 == record.v1End0 && record.v0End1 == record.v1End1)
+        return EdgeKind::Skip;
+    return EdgeKind::Crease;
+}
+
+// ---------------------------------------------------------------------------------------
+// vertex copies
+
+// The per-vertex arrays that new vertices extend: those as long as the vertex array when the
+// softening starts. Shorter ones are left as they are, never read past their end.
+class CVertexAppender
+{
+public:
+    explicit CVertexAppender(QX_Mesh& mesh) : m_mesh(mesh)
+    {
+        const int count = mesh.VertexCount();
+        m_surfaceParams = mesh.m_surfaceParams.Count() == count;
+        m_textureCoords = mesh.m_textureCoords.Count() == count;
+        for (int set = 0; set < mesh.m_textureCoordSets.Count(); ++set)
+        {
+            if (mesh.m_textureCoordSets[set].coordinates.Count() == count)
+                m_textureCoordSets.push_back(set);
+        }
+        m_colors = mesh.m_colors.Count() == count;
+    }
+
+    void Reserve(int vertexCount)
+    {
+        m_mesh.m_vertices.Reserve(vertexCount);
+        m_mesh.m_vertexNormals.Reserve(vertexCount);
+        if (m_surfaceParams)
+            m_mesh.m_surfaceParams.Reserve(vertexCount);
+        if (m_textureCoords)
+            m_mesh.m_textureCoords.Reserve(vertexCount);
+        for (int set : m_textureCoordSets)
+            m_mesh.m_textureCoordSets[set].coordinates.Reserve(vertexCount);
+        if (m_colors)
+            m_mesh.m_colors.Reserve(vertexCount);
+    }
+
+    // Appends a vertex at v's current position with normal n and v's attributes; answers its
+    // index.
+    int Copy(int v, const QX_3fVector& n)
+    {
+        const int index = m_mesh.VertexCount();
+        m_mesh.m_vertices.Append(QX_3fPoint(m_mesh.m_vertices[v]));
+        m_mesh.m_vertexNormals.Append(n);
+        if (m_surfaceParams)
+            m_mesh.m_surfaceParams.Append(QX_2dPoint(m_mesh.m_surfaceParams[v]));
+        if (m_textureCoords)
+            m_mesh.m_textureCoords.Append(QX_2fPoint(m_mesh.m_textureCoords[v]));
+        for (int set : m_textureCoordSets)
+        {
+            QX_SimpleArray<QX_3fPoint>& coordinates = m_mesh.m_textureCoordSets[set].coordinates;
+            coordinates.Append(QX_3fPoint(coordinates[v]));
+        }
+        if (m_colors)
+            m_mesh.m_colors.Append(QX_Color(m_mesh.m_colors[v]));
+        return index;
+    }
+
+private:
+    QX_Mesh& m_mesh;
+    bool m_surfaceParams = false;
+    bool m_textureCoords = false;
+    std::vector<int> m_textureCoordSets;
+    bool m_colors = false;
+};
+
+QX_3fVector UnitSum(const QX_3fVector& a, const QX_3fVector& b)
+{
+    QX_3fVector sum = a + b;
+    sum.Unitize(); // opposite normals leave the zero vector
+    return sum;
+}
+
+// Step 2's vertices of one crease, in their numbering order.
+void AppendCreaseVertices(const CCrease& c, const QX_SimpleArray<QX_3fVector>& normals,
+                          CVertexAppender& appender)
+{
+    if (c.strip0End0 >= 0)
+    {
+        const QX_3fVector n = UnitSum(normals[c.v0End0], normals[c.v1End0]);
+        appender.Copy(c.v0End0, n);
+        appender.Copy(c.v1End0, n);
+    }
+    if (c.strip0End1 >= 0)
+    {
+        const QX_3fVector n = UnitSum(normals[c.v0End1], normals[c.v1End1]);
+        appender.Copy(c.v0End1, n);
+        appender.Copy(c.v1End1, n);
+    }
+    if (c.corner0End0 >= 0)
+    {
+        appender.Copy(c.v0End0, QX_3fVector(normals[c.v0End0]));
+        appender.Copy(c.v1End0, QX_3fVector(normals[c.v1End0]));
+    }
+    if (c.corner0End1 >= 0)
+    {
+        appender.Copy(c.v0End1, QX_3fVector(normals[c.v0End1]));
+        appender.Copy(c.v1End1, QX_3fVector(normals[c.v1End1]));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// strip and corner faces
+
+// How many faces, and how many chamfer duplicates, step 7 adds for one crease.
+void CountCreaseFaces(const CCrease& c, int& faces, int& duplicates)
+{
+    const int corners =
+        (c.corner0End0 >= 0 && c.strip0End0 >= 0) + (c.corner1End0 >= 0 && c.strip1End0 >= 0) +
+        (c.corner0End1 >= 0 && c.strip0End1 >= 0) + (c.corner1End1 >= 0 && c.strip1End1 >= 0);
+    const int strips =
+        (c.strip0End0 >= 0 || c.strip0End1 >= 0) + (c.strip1End0 >= 0 || c.strip1End1 >= 0);
+    faces += corners + strips;
+    duplicates += 2 * (corners + strips);
+}
+
+class CFaceBuilder
+{
+public:
+    CFaceBuilder(QX_Mesh& mesh, CVertexAppender& appender,
+                 const std::vector<QX_3fPoint>& cornerPoints,
+                 const std::vector<QX_3fVector>& cornerNormals)
+        : m_mesh(mesh), m_appender(appender), m_cornerPoints(cornerPoints),
+          m_cornerNormals(cornerNormals)
+    {
+    }
+
+    bool Rounded(const CCrease& c)
+    {
+        const QX_3fVector cN0 = m_cornerNormals[c.end0];
+        const QX_3fVector cN1 = m_cornerNormals[c.end1];
+        const bool flip0 = c.reversed0 == 1;
+        const bool flip1 = c.reversed1 == 0;
+        if (c.corner0End0 >= 0 && c.strip0End0 >= 0)
+        {
+            Place(c.corner0End0, m_cornerPoints[c.end0], cN0);
+            if (!Face(c.v0End0, c.corner0End0, c.strip0End0, c.strip0End0, flip0))
+                return false;
+        }
+        if (c.corner1End0 >= 0 && c.strip1End0 >= 0)
+        {
+            Place(c.corner1End0, m_cornerPoints[c.end0], cN0);
+            if (!Face(c.v1End0, c.strip1End0, c.corner1End0, c.corner1End0, flip1))
+                return false;
+        }
+        if (c.corner0End1 >= 0 && c.strip0End1 >= 0)
+        {
+            Place(c.corner0End1, m_cornerPoints[c.end1], cN1);
+            if (!Face(c.v0End1, c.strip0End1, c.corner0End1, c.corner0End1, flip0))
+                return false;
+        }
+        if (c.corner1End1 >= 0 && c.strip1End1 >= 0)
+        {
+            Place(c.corner1End1, m_cornerPoints[c.end1], cN1);
+            if (!Face(c.strip1End1, c.v1End1, c.corner1End1, c.corner1End1, flip1))
+                return false;
+        }
+        PlaceStrips(c);
+        if (c.strip0End0 >= 0 || c.strip0End1 >= 0)
+        {
+            const bool ok = c.strip0End0 >= 0 && c.strip0End1 >= 0
+                                ? Face(c.v0End1, c.v0End0, c.strip0End0, c.strip0End1, flip0)
+                                : Triangle(c.v0End1, c.v0End0,
+                                           c.strip0End0 >= 0 ? c.strip0End0 : c.strip0End1, flip0);
+            if (!ok)
+                return false;
+        }
+        if (c.strip1End0 >= 0 || c.strip1End1 >= 0)
+        {
+            const bool ok = c.strip1End0 >= 0 && c.strip1End1 >= 0
+                                ? Face(c.v1End0, c.v1End1, c.strip1End1, c.strip1End0, flip1)
+                                : Triangle(c.v1End0, c.v1End1,
+                                           c.strip1End0 >= 0 ? c.strip1End0 : c.strip1End1, flip1);
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+
+    // The same faces over duplicates that carry the corner's or the strip's normal, so that
+    // strips and corner patches shade flat.
+    bool Chamfered(const CCrease& c)
+    {
+        const QX_3fVector cN0 = m_cornerNormals[c.end0];
+        const QX_3fVector cN1 = m_cornerNormals[c.end1];
+        const bool flip0 = c.reversed0 == 1;
+        const bool flip1 = c.reversed1 == 0;
+        PlaceStrips(c);
+        if (c.corner0End0 >= 0 && c.strip0End0 >= 0)
+        {
+            Place(c.corner0End0, m_cornerPoints[c.end0], cN0);
+            const int u = Dup(c.v0End0, cN0);
+            const int t = Dup(c.strip0End0, cN0);
+            if (!Triangle(u, c.corner0End0, t, flip0))
+                return false;
+        }
+        if (c.corner1End0 >= 0 && c.strip1End0 >= 0)
+        {
+            Place(c.corner1End0, m_cornerPoints[c.end0], cN0);
+            const int u = Dup(c.v1End0, cN0);
+            const int t = Dup(c.strip1End0, cN0);
+            if (!Triangle(u, t, c.corner1End0, flip1))
+                return false;
+        }
+        if (c.corner0End1 >= 0 && c.strip0End1 >= 0)
+        {
+            Place(c.corner0End1, m_cornerPoints[c.end1], cN1);
+            const int u = Dup(c.v0End1, cN1);
+            const int t = Dup(c.strip0End1, cN1);
+            if (!Triangle(u, t, c.corner0End1, flip0))
+                return false;
+        }
+        if (c.corner1End1 >= 0 && c.strip1End1 >= 0)
+        {
+            Place(c.corner1End1, m_cornerPoints[c.end1], cN1);
+            const int t = Dup(c.v1End1, cN1);
+            const int u = Dup(c.strip1End1, cN1);
+            if (!Triangle(u, t, c.corner1End1, flip1))
+                return false;
+        }
+        if (c.strip0End0 >= 0 || c.strip0End1 >= 0)
+        {
+            // a side with a strip vertex at one end only takes that vertex's normal for both
+            const int s0 = c.strip0End0 >= 0 ? c.strip0End0 : c.strip0End1;
+            const int s1 = c.strip0End1 >= 0 ? c.strip0End1 : c.strip0End0;
+            const int t = Dup(c.v0End0, Normal(s0));
+            const int u = Dup(c.v0End1, Normal(s1));
+            const bool ok = c.strip0End0 >= 0 && c.strip0End1 >= 0
+                                ? Face(u, t, c.strip0End0, c.strip0End1, flip0)
+                                : Triangle(u, t, s0, flip0);
+            if (!ok)
+                return false;
+        }
+        if (c.strip1End0 >= 0 || c.strip1End1 >= 0)
+        {
+            const int s0 = c.strip1End0 >= 0 ? c.strip1End0 : c.strip1End1;
+            const int s1 = c.strip1End1 >= 0 ? c.strip1End1 : c.strip1End0;
+            const int u = Dup(c.v1End0, Normal(s0));
+            const int t = Dup(c.v1End1, Normal(s1));
+            const bool ok = c.strip1End0 >= 0 && c.strip1End1 >= 0
+                                ? Face(u, t, c.strip1End1, c.strip1End0, flip1)
+                                : Triangle(u, t, s0, flip1);
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QX_3fVector Normal(int v) const { return m_mesh.m_vertexNormals[v]; }
+
+    void Place(int x, const QX_3fPoint& p, const QX_3fVector& n)
+    {
+        m_mesh.m_vertices[x] = p;
+        m_mesh.m_vertexNormals[x] = n;
+    }
+
+    // Strip vertices sit on the middle line between the two moved sides of the crease.
+    void PlaceStrips(const CCrease& c)
+    {
+        const QX_3fPoint* v = m_mesh.m_vertices.Array();
+        const QX_3fPoint m0 = (v[c.v0End0] + v[c.v1End0]) / 2.0f;
+        const QX_3fPoint m1 = (v[c.v0End1] + v[c.v1End1]) / 2.0f;
+        if (c.strip0End0 >= 0)
+            m_mesh.m_vertices[c.strip0End0] = m0;
+        if (c.strip1End0 >= 0)
+            m_mesh.m_vertices[c.strip1End0] = m0;
+        if (c.strip0End1 >= 0)
+            m_mesh.m_vertices[c.strip0End1] = m1;
+        if (c.strip1End1 >= 0)
+            m_mesh.m_vertices[c.strip1End1] = m1;
+    }
+
+    int Dup(int v, const QX_3fVector& n) { return m_appender.Copy(v, n); }
+
+    bool Face(int a, int b, int c, int d, bool flip)
+    {
+        QX_MeshFace face;
+        face.vi[0] = a;
+        face.vi[1] = b;
+        face.vi[2] = c;
+        face.vi[3] = d;
+        if (flip)
+            face.Flip();
+        if (!face.IsValid(m_mesh.VertexCount()))
+            return false;
+        m_mesh.m_faces.Append(face);
+        return true;
+    }
+
+    bool Triangle(int a, int b, int c, bool flip) { return Face(a, b, c, c, flip); }
+
+    QX_Mesh& m_mesh;
+    CVertexAppender& m_appender;
+    const std::vector<QX_3fPoint>& m_cornerPoints;
+    const std::vector<QX_3fVector>& m_cornerNormals;
+};
+
+} // namespace
+
+int FaceCornerVertex(const QX_MeshTopology& topology, int face, int topVertex)
+{
+    int tv[4];
+    if (!topology.GetTopFaceVertices(face, tv))
+        return -1;
+    const int* vi = topology.Mesh().m_faces[face].vi;
+    for (int i = 3; i >= 0; --i)
+    {
+        if (tv[i] == topVertex)
+            return vi[i];
+    }
+    return -1;
+}
+
+int CountCreaseEdges(const QX_Mesh& mesh)
+{
+    if (!FaceIndicesInRange(mesh))
+        return 0;
+    const QX_MeshTopology topology(mesh);
+    if (!TopVerticesInRange(topology, mesh.VertexCount()))
+        return 0;
+    int count = 0;
+    for (int edge = 0; edge < topology.TopEdgeCount(); ++edge)
+    {
+        CCrease record;
+        count += ClassifyEdge(mesh, topology, edge, record) == EdgeKind::Crease;
+    }
+    return count;
+}
+
+bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
+{
+    // 1. refuse what cannot be softened, before anything changes
+    const int sourceVertexCount = mesh.VertexCount();
+    if (sourceVertexCount == 0 || mesh.m_vertexNormals.Count() != sourceVertexCount ||
+        std::isnan(softening) || !FaceIndicesInRange(mesh))
+        return false;
+    const QX_MeshTopology topology(mesh);
+    if (!topology.IsManifold() || topology.TopFaceCount() != mesh.FaceCount() ||
+        !TopVerticesInRange(topology, sourceVertexCount))
+        return false;
+    const int faceCount = mesh.FaceCount();
+    const int topVertexCount = topology.TopVertexCount();
+    const int topEdgeCount = topology.TopEdgeCount();
+    const QX_3fPoint* sourcePoints = mesh.m_vertices.Array();
+    const QX_3fVector* sourceNormals = mesh.m_vertexNormals.Array();
+
+    std::vector<int> groupSize(static_cast<size_t>(topVertexCount));
+    for (int t = 0; t < topVertexCount; ++t)
+        groupSize[t] = topology.TopVertexMeshVertices(t).Count();
+
+    // 2. creases, and the numbers of the vertices each one adds
+    std::vector<uint8_t> isCrease(static_cast<size_t>(topEdgeCount), 0);
+    std::vector<CCrease> creases;
+    creases.reserve(
+        static_cast<size_t>(topEdgeCount)); // address space only: pages are touched as used
+    int nextVertex = sourceVertexCount;
+    for (int edge = 0; edge < topEdgeCount; ++edge)
+    {
+        CCrease c;
+        const EdgeKind kind = ClassifyEdge(mesh, topology, edge, c);
+        if (kind == EdgeKind::Broken)
+            return false;
+        if (kind == EdgeKind::Skip)
+            continue;
+        isCrease[edge] = 1;
+        c.reversed0 = SideReversed(topology.TopFace(c.face0), edge);
+        c.reversed1 = SideReversed(topology.TopFace(c.face1), edge);
+        if (c.v0End0 != c.v1End0)
+        {
+            c.strip0End0 = nextVertex++;
+            c.strip1End0 = nextVertex++;
+        }
+        if (c.v0End1 != c.v1End1)
+        {
+            c.strip0End1 = nextVertex++;
+            c.strip1End1 = nextVertex++;
+        }
+        if (groupSize[c.end0] >= 3)
+        {
+            c.corner0End0 = nextVertex++;
+            c.corner1End0 = nextVertex++;
+        }
+        if (groupSize[c.end1] >= 3)
+        {
+            c.corner0End1 = nextVertex++;
+            c.corner1End1 = nextVertex++;
+        }
+        creases.push_back(c);
+    }
+
+    // 3. inward directions: perpendicular to each crease, in the plane of the face beside it
+    std::vector<QX_3fVector> inward(static_cast<size_t>(sourceVertexCount));
+    for (int face = 0; face < faceCount; ++face)
+    {
+        const QX_MeshTopFace& topFace = topology.TopFace(face);
+        const FaceCorners c = CornersOf(mesh, topology, face);
+        for (int r = 0; r < c.n; ++r)
+        {
+            const int g = (r + c.n - 1) % c.n;
+            const int edge = SideEdge(topology, topFace, g, c.tv[g], c.tv[r]);
+            if (edge < 0 || !isCrease[edge])
+                continue;
+            const QX_3fPoint a = topology.TopVertexPoint(c.tv[g]);
+            const QX_3fPoint b = topology.TopVertexPoint(c.tv[r]);
+            const QX_3fPoint q = topology.TopVertexPoint(c.tv[(r + 1) % c.n]);
+            const QX_3fVector ab = b - a;
+            QX_3fVector x = QX_CrossProduct(QX_CrossProduct(ab, q - a), ab);
+            x.Unitize();
+            inward[c.vi[g]] += x;
+            inward[c.vi[r]] += x;
+        }
+    }
+    for (QX_3fVector& direction : inward)
+    {
+        if (!direction.IsZero())
+            direction.Unitize();
+    }
+
+    // 4. offset limits: a third of each corner's distance to the line through its neighbours
+    // every limit is the softening or a float h, so float storage holds it exactly
+    std::vector<float> limit(static_cast<size_t>(sourceVertexCount), softening);
+    for (int face = 0; face < faceCount; ++face)
+    {
+        const QX_MeshTopFace& topFace = topology.TopFace(face);
+        const FaceCorners c = CornersOf(mesh, topology, face);
+        for (int i = 0; i < c.n; ++i)
+        {
+            if (groupSize[c.tv[i]] <= 1)
+                continue;
+            const int prev = (i + c.n - 1) % c.n;
+            const int next = (i + 1) % c.n;
+            if (SideEdge(topology, topFace, prev, c.tv[prev], c.tv[i]) < 0 ||
+                SideEdge(topology, topFace, i, c.tv[i], c.tv[next]) < 0)
+                return false;
+            const QX_3fPoint corner = topology.TopVertexPoint(c.tv[i]);
+            const QX_3fPoint before = topology.TopVertexPoint(c.tv[prev]);
+            const QX_3fVector a = before - corner;
+            const QX_3fVector w = before - topology.TopVertexPoint(c.tv[next]);
+            const float d2 = static_cast<float>(w.LengthSquared());
+            float& vertexLimit = limit[c.vi[i]];
+            if (d2 > 0.0f)
+            {
+                const float t = QX_DotProduct(a, w) / d2;
+                const float h = static_cast<float>((a - w * t).Length() / 3.0);
+                if (h < vertexLimit)
+                    vertexLimit = h;
+            }
+            else
+                vertexLimit = 0.0f; // the neighbours coincide: no room to move
+        }
+    }
+
+    // 5. moved positions of the vertices that share their location with others
+    std::vector<QX_3fPoint> moved(sourcePoints, sourcePoints + sourceVertexCount);
+    for (int v = 0; v < sourceVertexCount; ++v)
+    {
+        if (groupSize[topology.MeshVertexTopVertex(v)] <= 1 || inward[v].IsZero())
+            continue;
+        const float vertexLimit = limit[v];
+        const float d = softening <= vertexLimit ? softening : vertexLimit;
+        moved[v] = sourcePoints[v] + inward[v] * d;
+    }
+
+    // 6. corner points and normals where three or more vertices meet
+    std::vector<QX_3fPoint> cornerPoints(static_cast<size_t>(topVertexCount));
+    std::vector<QX_3fVector> cornerNormals(static_cast<size_t>(topVertexCount));
+    for (int t = 0; t < topVertexCount; ++t)
+    {
+        if (groupSize[t] <= 2)
+            continue; // origin and zero vector, never used
+        QX_3fPoint point = topology.TopVertexPoint(t);
+        QX_3fVector normal;
+        for (const int v : topology.TopVertexMeshVertices(t))
+        {
+            point += moved[v];
+            normal += sourceNormals[v];
+        }
+        point /= static_cast<float>(groupSize[t] + 1);
+        if (!normal.Unitize())
+            return false;
+        cornerPoints[t] = point;
+        cornerNormals[t] = normal;
+    }
+
+    // nothing failed so far: extend the mesh with step 2's vertices, then move its own
+    int newFaces = 0;
+    int duplicates = 0;
+    for (const CCrease& c : creases)
+        CountCreaseFaces(c, newFaces, duplicates);
+    CVertexAppender appender(mesh);
+    appender.Reserve(nextVertex + (chamfer ? duplicates : 0));
+    mesh.m_faces.Reserve(faceCount + newFaces);
+    for (const CCrease& c : creases)
+        AppendCreaseVertices(c, mesh.m_vertexNormals, appender);
+    mesh.DestroyTopology();
+    std::copy(moved.begin(), moved.end(), mesh.m_vertices.Array());
+
+    // 7. strip and corner faces
+    CFaceBuilder builder(mesh, appender, cornerPoints, cornerNormals);
+    for (const CCrease& c : creases)
+    {
+        if (!(chamfer ? builder.Chamfered(c) : builder.Rounded(c)))
+            return false;
+    }
+    return true;
+}

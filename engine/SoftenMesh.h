@@ -1,0 +1,59 @@
+#pragma once
+// The softening algorithm: along every crease of a mesh (an edge whose two faces use separate
+// vertices, each with its own normal) the vertices are pulled a short distance into their
+// faces and the gap is closed by a strip of new faces, plus small corner triangles where three
+// or more vertices meet at one location.
+#include <cstdint>
+
+class QX_Mesh;
+class QX_MeshTopology;
+
+// One crease edge and the vertices made for it. "0" fields belong to the edge's first face,
+// "1" fields to its second; end0 and end1 are the edge's first and second topological vertex.
+// Corner and strip fields are -1 where no such vertex was made.
+struct CCrease
+{
+    int edge = -1;
+    int face0 = -1;
+    int face1 = -1;
+    int end0 = -1;
+    int end1 = -1;
+    int v0End0 = -1;
+    int v0End1 = -1;
+    int v1End0 = -1;
+    int v1End1 = -1;
+    uint8_t reversed0 = 0; // 1 when face0 runs along the edge from end1 to end0
+    uint8_t reversed1 = 0;
+    int corner0End0 = -1;
+    int corner1End0 = -1;
+    int corner0End1 = -1;
+    int corner1End1 = -1;
+    int strip0End0 = -1;
+    int strip0End1 = -1;
+    int strip1End0 = -1;
+    int strip1End1 = -1;
+};
+
+// Softens mesh in place by the distance softening (model units), with flat strips when
+// chamfer is set and smoothly shaded ones otherwise. Answers false, the mesh untouched, for a
+// mesh it refuses: no vertex normals (fewer normals than vertices), a face index outside the
+// vertex array, a topology that is not manifold, or a softening that is not a number. Answers
+// false with the mesh partly modified when the algorithm fails on it (a corner whose normals
+// cancel out, an inconsistent topology); the caller then discards the mesh.
+//
+// The original vertices and faces keep their indices. New vertices follow in crease order;
+// the new faces follow the existing ones. Every new vertex carries the surface parameters,
+// texture coordinates, texture-coordinate sets and colours of the vertex it was made from,
+// for each of these arrays that is as long as the vertex array. Face normals are not
+// recomputed. The mesh's cached topology is dropped as soon as the mesh changes.
+bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer);
+
+// The mesh vertex that face uses at topological vertex topVertex of topology, taken from the
+// highest matching corner (so a triangle's repeated fourth corner answers for its third);
+// -1 when the face is out of range, uses an invalid vertex, or has no corner there.
+int FaceCornerVertex(const QX_MeshTopology& topology, int face, int topVertex);
+
+// The number of crease edges SoftenMesh would find in mesh: edges of exactly two faces that
+// use different vertices at one of its ends. Looks neither at normals nor at manifoldness;
+// 0 for a mesh with a face index outside its vertex array.
+int CountCreaseEdges(const QX_Mesh& mesh);

@@ -1,0 +1,42 @@
+#pragma once
+// One softening run: a source mesh plus options in, one new mesh out. The source is never
+// modified: the job softens a private copy, welded first when auto-align is on.
+class QX_Mesh;
+class CVexaObject;
+
+class CSofteningJob
+{
+public:
+    CSofteningJob() = default;
+    // A job owns its result; one that is dropped while holding a result frees it.
+    ~CSofteningJob() { FreeResult(); }
+    CSofteningJob(const CSofteningJob&) = delete;
+    CSofteningJob& operator=(const CSofteningJob&) = delete;
+
+    // Stores the values and clears the result (freeing one still held); computes nothing.
+    // source is borrowed and must outlive every run. object, when not null, binds the job to a
+    // document object whose stored settings will then replace the four option values.
+    void Init(CVexaObject* object, const QX_Mesh* source, double softening, bool chamfer,
+              bool autoAlign, double autoAlignThreshold);
+
+    // Builds the result (replacing one already held): a copy of the source, welded when
+    // auto-align is on, then softened. True when the softening succeeded; false when the
+    // result is an unchanged copy of the source, or null because no source was given or no
+    // copy could be allocated.
+    bool Run();
+
+    // Runs the job unless it holds a result, and answers the result; the job keeps it.
+    QX_Mesh* GetResult();
+    // Runs the job unless it holds a result, and hands the result over: the caller deletes
+    // it, the job holds none afterwards.
+    QX_Mesh* TakeResult();
+    void FreeResult();
+
+    QX_Mesh* m_result = nullptr;       // owned
+    const QX_Mesh* m_source = nullptr; // borrowed
+    CVexaObject* m_object = nullptr;   // borrowed, may be null
+    double m_softening = 0.0;          // model units
+    bool m_chamfer = false;            // flat strips instead of smooth ones
+    bool m_autoAlign = false;          // weld near-coincident vertices first
+    double m_autoAlignThreshold = 0.0; // absolute weld distance, model units
+};

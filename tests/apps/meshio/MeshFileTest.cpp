@@ -1,0 +1,336 @@
+#include "apps/meshio/MeshFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+namespace
+{
+
+std::string TempPath(const std::string& name)
+{
+    return testing::TempDir() + "meshio_" +
+           testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+}
+
+// Six vertices whose coordinates need all nine digits, the smallest and largest floats
+// and a negative zero; the faces first use the vertices in ascending order, as a file
+// read back from OBJ requires.
+QX_Mesh SampleMesh()
+{
+    QX_Mesh mesh;
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float huge = std::numeric_limits<float>::max();
+    const QX_3fPoint points[] = {{0.1f, -0.0f, 1.0f / 3.0f},
+                                 {123456.789f, tiny, -1e-8f},
+                                 {huge, 0.3f, 2.0f},
+                                 {-7.0f, 1.17549435e-38f, 5.5f},
+                                 {3.14159274f, -2.71828175f, 0},
+                                 {1e30f, -1e-30f, 16777215.0f}};
+    for (int v = 0; v < 6; ++v)
+    {
+        mesh.m_vertices.Append(points[v]);
+        QX_3fVector n(0.6f, -0.8f, 0.0f);
+        n.x += float(v) * 1e-7f;
+        mesh.m_vertexNormals.Append(n);
+        mesh.m_textureCoords.Append(QX_2fPoint(float(v) / 7.0f, 1.0f - float(v) / 9.0f));
+        mesh.m_colors.Append(QX_Color(v * 40, 255 - v, v, 255));
+    }
+    mesh.m_faces.Append(QX_MeshFace{{0, 1, 2, 3}});
+    mesh.m_faces.Append(QX_MeshFace{{3, 2, 4, 4}});
+    mesh.m_faces.Append(QX_MeshFace{{4, 2, 5, 5}});
+    return mesh;
+}
+
+bool SameBits(const void* a, const void* b, size_t n)
+{
+    return std::memcmp(a, b, n) == 0;
+}
+
+template <class T> bool SameArray(const QX_SimpleArray<T>& a, const QX_SimpleArray<T>& b)
+{
+    return a.Count() == b.Count() && SameBits(a.Array(), b.Array(), sizeof(T) * size_t(a.Count()));
+}
+
+CMeshIoResult ReadText(const std::string& name, const std::string& bytes, QX_Mesh& mesh)
+{
+    return ReadMeshBytes(MeshFormatOf(name), name, bytes, mesh);
+}
+
+template <class T> std::string Bytes(const T& value)
+{
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+} // namespace
+
+TEST(MeshFile, roundTripKeepsOrderAndExactFloats)
+{
+    // This test verifies that each writer's output reads back to the very same mesh: the
+    // same vertices in the same order, bit for bit, and the same faces.
+    struct Case
+    {
+        const char* extension;
+        bool binary, colors;
+    };
+    const Case cases[] = {
+        {".obj", false, false}, {".ply", true, true}, {".ply", false, true}, {".off", false, true}};
+    const QX_Mesh mesh = SampleMesh();
+    for (const Case& c : cases)
+    {
+        const std::string path = TempPath(std::string(c.binary ? "bin" : "text") + c.extension);
+        ASSERT_TRUE(WriteMeshFile(path, mesh, {c.binary}).Ok());
+        QX_Mesh back;
+        const CMeshIoResult read = ReadMeshFile(path, back);
+        ASSERT_TRUE(read.Ok()) << read.message;
+        EXPECT_TRUE(SameArray(back.m_vertices, mesh.m_vertices)) << path;
+        EXPECT_TRUE(SameArray(back.m_vertexNormals, mesh.m_vertexNormals)) << path;
+        EXPECT_TRUE(SameArray(back.m_textureCoords, mesh.m_textureCoords)) << path;
+        EXPECT_EQ(back.m_faces, mesh.m_faces) << path;
+        EXPECT_EQ(back.m_colors == mesh.m_colors, c.colors) << path;
+    }
+}
+
+TEST(MeshFile, stlRoundTripSplitsQuadsInPlace)
+{
+    const QX_Mesh mesh = SampleMesh();
+    for (bool binary : {true, false})
+    {
+        const std::string path = TempPath(binary ? "bin.stl" : "text.stl");
+        ASSERT_TRUE(WriteMeshFile(path, mesh, {binary}).Ok());
+        QX_Mesh back;
+        const CMeshIoResult read = ReadMeshFile(path, back);
+        ASSERT_TRUE(read.Ok()) << read.message;
+        EXPECT_TRUE(SameArray(back.m_vertices, mesh.m_vertices)) << path;
+        ASSERT_EQ(back.FaceCount(), 4) << path;
+        EXPECT_EQ(back.m_faces[0], (QX_MeshFace{{0, 1, 2, 2}}));
+        EXPECT_EQ(back.m_faces[1], (QX_MeshFace{{0, 2, 3, 3}}));
+        EXPECT_EQ(back.m_faces[3], (QX_MeshFace{{4, 2, 5, 5}}));
+        EXPECT_FALSE(back.HasVertexNormals()) << "facet normals are not vertex normals";
+    }
+}
+
+TEST(MeshFile, objCornersBecomeVerticesInOrderOfFirstUse)
+{
+    // Two groups and a pentagon: corners repeat across faces with the same and with
+    // different texture coordinates; the pentagon is fanned from its first corner.
+    const char* text = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 1.5 0\n"
+                       "vt 0 0\nvt 1 0\nvn 0 0 1\n"
+                       "g first\nf 2/1/1 3/2/1 4/1/1\n"
+                       "o second\nf 1/1/1 2/1/1 3/2/1 5/2/1 4/1/1\r\n"
+                       "f -4/2/-1 3/2/1 4/1/1\n";
+    QX_Mesh mesh;
+    const CMeshIoResult result = ReadText("corners.obj", text, mesh);
+    ASSERT_TRUE(result.Ok()) << result.message;
+    ASSERT_EQ(mesh.VertexCount(), 6);
+    const QX_MeshFace expected[] = {
+        {{0, 1, 2, 2}}, {{3, 0, 1, 1}}, {{3, 1, 4, 4}}, {{3, 4, 2, 2}}, {{5, 1, 2, 2}}};
+    ASSERT_EQ(mesh.FaceCount(), 5);
+    for (int f = 0; f < 5; ++f)
+        EXPECT_EQ(mesh.m_faces[f], expected[f]) << "face " << f;
+    EXPECT_EQ(mesh.m_vertices[5], QX_3fPoint(1, 0, 0));
+    EXPECT_EQ(mesh.m_textureCoords[5], QX_2fPoint(1, 0)) << "same position, other coordinate";
+    EXPECT_EQ(mesh.m_vertexNormals[4], QX_3fVector(0, 0, 1));
+
+    // Corners without normals beside corners with them: the normals cannot be used.
+    QX_Mesh mixed;
+    const CMeshIoResult partial =
+        ReadText("mixed.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3\n", mixed);
+    ASSERT_TRUE(partial.Ok()) << partial.message;
+    EXPECT_FALSE(mixed.HasVertexNormals());
+    ASSERT_EQ(partial.warnings.size(), 1u);
+    EXPECT_NE(partial.warnings[0].find("normals dropped"), std::string::npos);
+}
+
+TEST(MeshFile, malformedInputNamesFileAndPlace)
+{
+    // STL binary: 84-byte header with a count of 10 triangles but the data of one.
+    std::string stl(80, ' ');
+    stl += Bytes(uint32_t(10)) + std::string(50, '\0');
+    std::string stlNan(80, ' ');
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    stlNan += Bytes(uint32_t(1)) + std::string(12, '\0') + Bytes(nan) + std::string(34, '\0');
+    const std::string plyHeader = "ply\nformat binary_little_endian 1.0\nelement vertex 3\n"
+                                  "property float x\nproperty float y\nproperty float z\n"
+                                  "element face 1\nproperty list uchar int vertex_indices\n"
+                                  "end_header\n";
+    const std::string plyVertices(36, '\0');
+    const std::string glbHeader = "glTF" + Bytes(uint32_t(2)) + Bytes(uint32_t(4000));
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        EMeshIoStatus status;
+        const char* expected; // part of the message after the name
+    };
+    const Case cases[] = {
+        {"range.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 4\n", EMeshIoStatus::Malformed,
+         "line 5: vertex index out of range"},
+        {"relative.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -1 -2 -4\n", EMeshIoStatus::Malformed,
+         "line 4: vertex index out of range"},
+        {"normal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//2\n",
+         EMeshIoStatus::Malformed, "line 5: normal index out of range"},
+        {"nan.obj", "v 0 0 0\nv nan 0 0\n", EMeshIoStatus::Malformed, "line 2: vertex value 'nan'"},
+        {"word.obj", "v 0 zero 0\n", EMeshIoStatus::Malformed, "line 1: vertex value 'zero'"},
+        {"zero.obj", "v 0 0 0\nf 0 1 1\n", EMeshIoStatus::Malformed, "line 2: face corner '0'"},
+        {"short.obj", "v 0 0\n", EMeshIoStatus::Malformed, "line 1: vertex has 2 numbers"},
+        {"magic.ply", "plyx\n", EMeshIoStatus::Malformed, "line 1: a PLY file must begin"},
+        {"big.ply", "ply\nformat binary_big_endian 1.0\nend_header\n", EMeshIoStatus::Unsupported,
+         "line 2: binary big-endian"},
+        {"count.ply",
+         "ply\nformat ascii 1.0\nelement vertex 1000000000\nproperty float x\nproperty float y\n"
+         "property float z\nend_header\n0 0 0\n",
+         EMeshIoStatus::Malformed, "declares 1000000000 vertex elements"},
+        {"truncated.ply", plyHeader + plyVertices + "\x03" + Bytes(int32_t(0)),
+         EMeshIoStatus::Malformed, "the binary data are truncated"},
+        {"index.ply",
+         plyHeader + plyVertices + "\x03" + Bytes(int32_t(0)) + Bytes(int32_t(1)) +
+             Bytes(int32_t(3)),
+         EMeshIoStatus::Malformed, "face 0 uses vertex 3, out of range for 3 vertices"},
+        {"inf.ply",
+         "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+         "property float z\nend_header\n0 inf 0\n",
+         EMeshIoStatus::Malformed, "line 8: vertex 0 property 'y' is not finite"},
+        {"header.ply", "ply\nformat ascii 1.0\nelement vertex 1\n", EMeshIoStatus::Malformed,
+         "no 'end_header'"},
+        {"truncated.stl", stl, EMeshIoStatus::Malformed,
+         "byte offset 134: binary STL is truncated: the header declares 10 triangles"},
+        {"nan.stl", stlNan, EMeshIoStatus::Malformed,
+         "byte offset 96: triangle 0 has a coordinate"},
+        {"short.stl", "solid x\nfacet normal 0 0 1\nouter loop\nvertex 1 2\n",
+         EMeshIoStatus::Malformed, "line 4: vertex needs three finite numbers"},
+        {"open.stl", "solid x\nfacet normal 0 0 1\nouter loop\nvertex 1 2 3\n",
+         EMeshIoStatus::Malformed, "the file ends inside a facet"},
+        {"keyword.off", "OFFX\n", EMeshIoStatus::Malformed, "line 1: expected 'OFF'"},
+        {"count.off", "OFF\n100000 1 0\n0 0 0\n", EMeshIoStatus::Malformed,
+         "more than the file holds"},
+        {"index.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n", EMeshIoStatus::Malformed,
+         "line 6: face 0 uses vertex 3"},
+        {"nan.off", "OFF\n1 0 0\n0 nan 0\n", EMeshIoStatus::Malformed,
+         "line 3: vertex coordinate 'nan' is not a finite number"},
+        {"truncated.glb", glbHeader, EMeshIoStatus::Malformed,
+         "byte offset 12: GLB file is truncated: the header declares 4000 bytes"},
+        {"magic.glb", "glTX" + Bytes(uint32_t(2)) + Bytes(uint32_t(12)), EMeshIoStatus::Malformed,
+         "byte offset 0: not a GLB file"},
+        {"chunk.glb",
+         "glTF" + Bytes(uint32_t(2)) + Bytes(uint32_t(24)) + Bytes(uint32_t(100)) + "JSON" + "{}  ",
+         EMeshIoStatus::Malformed, "byte offset 12: GLB chunk of 100 bytes"},
+        {"json.gltf", "{\"asset\": {\"version\": \"2.0\"", EMeshIoStatus::Malformed, ""},
+        {"mesh.xyz", "", EMeshIoStatus::Unsupported, "unknown mesh format"},
+    };
+    for (const Case& c : cases)
+    {
+        QX_Mesh mesh;
+        const CMeshIoResult result = ReadText(c.name, c.bytes, mesh);
+        EXPECT_EQ(result.status, c.status) << c.name << ": " << result.message;
+        EXPECT_EQ(result.message.rfind(std::string(c.name) + ": ", 0), 0u) << result.message;
+        EXPECT_NE(result.message.find(c.expected), std::string::npos)
+            << c.name << ": " << result.message;
+        EXPECT_EQ(mesh.VertexCount(), 0) << c.name;
+    }
+}
+
+namespace
+{
+
+std::string Base64(const std::string& bytes)
+{
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3)
+    {
+        uint32_t chunk = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size())
+            chunk |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size())
+            chunk |= uint8_t(bytes[i + 2]);
+        out += digits[chunk >> 18];
+        out += digits[(chunk >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(chunk >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[chunk & 63] : '=';
+    }
+    return out;
+}
+
+// One triangle with a slanted normal, drawn by two nodes under a parent that lifts both by
+// 5 in z: one moved by 10 in x, one mirrored in x and stretched in y.
+std::string TwoInstanceGltf(int positionCount, uint16_t lastIndex)
+{
+    std::string buffer;
+    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f})
+        buffer += Bytes(v);
+    for (int k = 0; k < 3; ++k)
+        for (float v : {0.70710678f, 0.70710678f, 0.f})
+            buffer += Bytes(v);
+    for (uint16_t i : {uint16_t(0), uint16_t(1), lastIndex, uint16_t(0)})
+        buffer += Bytes(i);
+    return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [2]}],
+      "nodes": [{"mesh": 0, "translation": [10, 0, 0]}, {"mesh": 0, "scale": [-1, 2, 1]},
+                {"children": [0, 1], "translation": [0, 0, 5]}],
+      "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "NORMAL": 1}, "indices": 2}]}],
+      "buffers": [{"byteLength": 80, "uri": "data:application/octet-stream;base64,)" +
+           Base64(buffer) + R"("}],
+      "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 72},
+                      {"buffer": 0, "byteOffset": 72, "byteLength": 6}],
+      "accessors": [{"bufferView": 0, "componentType": 5126, "count": )" +
+           std::to_string(positionCount) + R"(, "type": "VEC3"},
+                    {"bufferView": 0, "byteOffset": 36, "componentType": 5126, "count": 3,
+                     "type": "VEC3"},
+                    {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"}]})";
+}
+
+} // namespace
+
+TEST(MeshFile, gltfNodesPlaceEachInstance)
+{
+    QX_Mesh mesh;
+    const CMeshIoResult result = ReadText("two.gltf", TwoInstanceGltf(3, 2), mesh);
+    ASSERT_TRUE(result.Ok()) << result.message;
+    ASSERT_EQ(mesh.VertexCount(), 6);
+    ASSERT_EQ(mesh.FaceCount(), 2);
+    EXPECT_EQ(mesh.m_vertices[1], QX_3fPoint(11, 0, 5));
+    EXPECT_EQ(mesh.m_vertices[4], QX_3fPoint(-1, 0, 5));
+    EXPECT_EQ(mesh.m_vertices[5], QX_3fPoint(0, 2, 5));
+    EXPECT_EQ(mesh.m_faces[0], (QX_MeshFace{{0, 1, 2, 2}}));
+    EXPECT_EQ(mesh.m_faces[1], (QX_MeshFace{{3, 5, 4, 4}})) << "a mirror turns the winding";
+    EXPECT_EQ(mesh.m_vertexNormals[0], QX_3fVector(0.70710678f, 0.70710678f, 0.f));
+    // The inverse transpose of diag(-1, 2, 1) takes (1, 1, 0) to (-1, 0.5, 0).
+    const QX_3fVector n = mesh.m_vertexNormals[3];
+    EXPECT_NEAR(n.x, -2.0 / std::sqrt(5.0), 1e-6);
+    EXPECT_NEAR(n.y, 1.0 / std::sqrt(5.0), 1e-6);
+
+    struct Case
+    {
+        int positions;
+        uint16_t lastIndex;
+        const char* expected;
+    };
+    const Case bad[] = {{100, 2, "accessor 0 reads past the end of its buffer view"},
+                        {3, 7, "index 7 at 2 is out of range for 3 vertices"}};
+    for (const Case& c : bad)
+    {
+        QX_Mesh broken;
+        const CMeshIoResult failed =
+            ReadText("bad.gltf", TwoInstanceGltf(c.positions, c.lastIndex), broken);
+        EXPECT_EQ(failed.status, EMeshIoStatus::Malformed);
+        EXPECT_NE(failed.message.find(c.expected), std::string::npos) << failed.message;
+    }
+}
+
+TEST(MeshFile, filesThatCannotBeOpenedOrWritten)
+{
+    QX_Mesh mesh;
+    EXPECT_EQ(ReadMeshFile("/nonexistent/a.obj", mesh).status, EMeshIoStatus::CannotOpen);
+    EXPECT_EQ(ReadMeshFile(testing::TempDir() + ".", mesh).status, EMeshIoStatus::Unsupported);
+    const CMeshIoResult write = WriteMeshFile("/nonexistent/a.obj", SampleMesh());
+    EXPECT_EQ(write.status, EMeshIoStatus::CannotWrite);
+    EXPECT_NE(write.message.find("/nonexistent/a.obj: cannot create"), std::string::npos);
+    EXPECT_EQ(WriteMeshFile(TempPath("a.glb"), SampleMesh()).status, EMeshIoStatus::Unsupported);
+    const std::string folder = TempPath("folder.obj");
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(ReadMeshFile(folder, mesh).status, EMeshIoStatus::CannotOpen);
+}

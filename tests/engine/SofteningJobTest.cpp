@@ -1,0 +1,136 @@
+#include "engine/SofteningJob.h"
+
+#include "engine/AutoAlign.h"
+#include "engine/SoftenMesh.h"
+
+#include "TestMeshes.h"
+
+#include <memory>
+
+namespace
+{
+
+using namespace enginetest;
+
+// The two squares, with the second square's crease vertices a hair off the first's: only a
+// weld makes the crease visible to the topology.
+QX_Mesh NearlyTouchingSquares()
+{
+    QX_Mesh mesh = TwoSquares();
+    mesh.m_vertices[4] = QX_3fPoint(0, 1e-6f, 0);
+    mesh.m_vertices[5] = QX_3fPoint(0, 1, 1e-6f);
+    return mesh;
+}
+
+// This test verifies that the job softens a copy and never the source, welds first when
+// asked, and hands out an unwelded copy of the source when the softening fails.
+TEST(SofteningJob, RunWeldsAndSoftensACopy)
+{
+    struct Case
+    {
+        const char* what;
+        QX_Mesh source;
+        bool autoAlign;
+        bool softened;
+        int vertices;
+    };
+    QX_Mesh noNormals = NearlyTouchingSquares();
+    noNormals.m_vertexNormals.Empty();
+    Case cases[] = {
+        {"welded first", NearlyTouchingSquares(), true, true, 12},
+        {"no weld, no crease", NearlyTouchingSquares(), false, true, 8},
+        {"no normals", noNormals, true, false, 8},
+    };
+    for (Case& c : cases)
+    {
+        const QX_Mesh before = c.source;
+        CSofteningJob job;
+        job.Init(nullptr, &c.source, 0.1, false, c.autoAlign, 1e-4);
+        EXPECT_EQ(job.m_result, nullptr) << "Init computes nothing";
+        EXPECT_EQ(job.Run(), c.softened) << c.what;
+        ASSERT_NE(job.m_result, nullptr) << c.what;
+        EXPECT_EQ(job.m_result->VertexCount(), c.vertices) << c.what;
+        EXPECT_TRUE(SameGeometry(c.source, before)) << c.what << ": the source must not change";
+        if (!c.softened)
+        {
+            EXPECT_TRUE(SameGeometry(*job.m_result, before))
+                << c.what << ": a failed run yields the source, not the welded copy";
+        }
+    }
+}
+
+// This test verifies who owns the result: the job until TakeResult, which hands over the
+// very mesh GetResult showed, and a second request never runs the job again.
+TEST(SofteningJob, ResultOwnership)
+{
+    const QX_Mesh source = TwoSquares();
+    CSofteningJob job;
+    job.Init(nullptr, &source, 0.1, true, true, 1e-10);
+    QX_Mesh* first = job.GetResult();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->VertexCount(), 16);
+    first->m_vertices.Empty(); // a second run would rebuild it
+    EXPECT_EQ(job.GetResult(), first);
+    EXPECT_EQ(first->VertexCount(), 0);
+
+    QX_Mesh* taken = job.TakeResult();
+    EXPECT_EQ(taken, first);
+    EXPECT_EQ(job.m_result, nullptr);
+    delete taken;
+
+    std::unique_ptr<QX_Mesh> fresh(job.TakeResult());
+    ASSERT_NE(fresh, nullptr) << "an empty job runs again";
+    EXPECT_EQ(fresh->VertexCount(), 16);
+
+    job.GetResult();
+    job.FreeResult();
+    EXPECT_EQ(job.m_result, nullptr);
+    job.GetResult(); // the destructor frees what is still held (checked by the leak sanitizer)
+
+    CSofteningJob empty;
+    empty.Init(nullptr, nullptr, 0.1, false, false, 0);
+    EXPECT_FALSE(empty.Run());
+    EXPECT_EQ(empty.GetResult(), nullptr);
+}
+
+// This test verifies the weld distance of the job: the threshold, capped at half the
+// shortest edge, and 0 (no weld) for a mesh without faces.
+TEST(SofteningJob, WeldDistanceIsCappedAtHalfTheShortestEdge)
+{
+    // vertex 4 lies 0.0004 from vertex 0, the shortest edge (0-1) is 0.001 long
+    QX_Mesh mesh;
+    AddVertex(mesh, {0, 0, 0}, {0, 0, 1});
+    AddVertex(mesh, {0.001f, 0, 0}, {0, 0, 1});
+    AddVertex(mesh, {0.001f, 0.001f, 0}, {0, 0, 1});
+    AddVertex(mesh, {0, 0.001f, 0}, {0, 0, 1});
+    AddVertex(mesh, {0.0004f, 0, 0}, {0, 0, 1});
+    mesh.m_faces.Append(Face(0, 1, 2, 3));
+    EXPECT_EQ(WeldDistance(mesh, 0.001), ShortestEdgeLength(mesh) * 0.5);
+    struct Case
+    {
+        double threshold;
+        bool welds;
+    };
+    for (const Case c : {Case{0.001, true}, Case{0.0003, false}, Case{1.0, true}})
+    {
+        CSofteningJob job;
+        job.Init(nullptr, &mesh, 0.0, false, true, c.threshold);
+        const QX_Mesh* result = job.GetResult();
+        EXPECT_EQ(result->m_vertices[4] == result->m_vertices[0], c.welds) << c.threshold;
+        EXPECT_EQ(result->m_vertices[2], mesh.m_vertices[2]) << "never collapses an edge";
+    }
+}
+
+// This test verifies that softening 0 still copies, welds and builds zero-width strips.
+TEST(SofteningJob, SofteningZeroBuildsZeroWidthStrips)
+{
+    const QX_Mesh source = NearlyTouchingSquares();
+    CSofteningJob job;
+    job.Init(nullptr, &source, 0.0, false, true, 1e-4);
+    ASSERT_TRUE(job.Run());
+    EXPECT_EQ(job.m_result->VertexCount(), 12);
+    EXPECT_EQ(job.m_result->FaceCount(), 4);
+    EXPECT_EQ(job.m_result->m_vertices[0], job.m_result->m_vertices[8]);
+}
+
+} // namespace
