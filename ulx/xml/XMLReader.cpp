@@ -13,11 +13,18 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace
 {
+
+// Printable ASCII is never white space; only the rest asks the runtime.
+bool IsSpace(char16_t c)
+{
+    return (c <= u' ' || c >= 0x7F) && win::IsWSpace(c);
+}
 
 bool IsNameStripped(char16_t c, bool front)
 {
@@ -45,20 +52,21 @@ std::pair<const char16_t*, const char16_t*> TagNameRange(const char16_t* begin, 
 
 std::pair<const char16_t*, const char16_t*> TrimRange(const char16_t* begin, const char16_t* end)
 {
-    while (begin < end && win::IsWSpace(*begin))
+    while (begin < end && IsSpace(*begin))
         ++begin;
-    while (end > begin && win::IsWSpace(end[-1]))
+    while (end > begin && IsSpace(end[-1]))
         --end;
     return {begin, end};
 }
 
 bool IsNamedEntity(const char16_t* begin, const char16_t* end)
 {
-    static const char16_t* const entities[] = {u"&quot;", u"&apos;", u"&lt;", u"&gt;", u"&amp;"};
+    static const std::u16string_view entities[] = {u"&quot;", u"&apos;", u"&lt;", u"&gt;",
+                                                   u"&amp;"};
     const size_t length = static_cast<size_t>(end - begin);
-    for (const char16_t* entity : entities)
+    for (const std::u16string_view entity : entities)
     {
-        if (win::WcsLen(entity) == length && win::WcsNICmp(begin, entity, length) == 0)
+        if (entity.size() == length && win::WcsNICmp(begin, entity.data(), length) == 0)
             return true;
     }
     return false;
@@ -115,9 +123,9 @@ struct CUlx_XMLNode::Reader
     }
 
     // The start of pattern at or after p, or null.
-    const char16_t* Search(const char16_t* p, const char16_t* pattern) const
+    const char16_t* Search(const char16_t* p, std::u16string_view pattern) const
     {
-        const size_t length = win::WcsLen(pattern);
+        const size_t length = pattern.size();
         for (p = Find(p, pattern[0]); p < end; p = Find(p + 1, pattern[0]))
         {
             if (static_cast<size_t>(end - p) < length)
@@ -273,7 +281,7 @@ struct CUlx_XMLNode::Reader
         auto [list, listEnd] = StripTagText(tag.begin, tag.end);
         while (list < listEnd && *list != u' ')
             ++list;
-        while (list < listEnd && win::IsWSpace(*list))
+        while (list < listEnd && IsSpace(*list))
             ++list;
         while (list < listEnd)
         {
@@ -302,7 +310,7 @@ struct CUlx_XMLNode::Reader
             node.AttachProperty(property.release());
 
             list = close + 1;
-            while (list < listEnd && win::IsWSpace(*list))
+            while (list < listEnd && IsSpace(*list))
                 ++list;
         }
     }
