@@ -488,6 +488,25 @@ TEST(Variant, BufferTextAndSharing)
     EXPECT_EQ(number.AsBuffer().Size(), 0);
 }
 
+TEST(Variant, BufferResizeIsSeenByEverySharer)
+{
+    const unsigned char bytes[] = {7, 8, 9};
+    CUlxBuffer buffer(bytes, 3);
+    CUlxBuffer share(buffer);
+    buffer.Resize(3);
+    EXPECT_EQ(share.Data()[2], 9) << "the same size keeps the bytes";
+    buffer.Resize(5);
+    EXPECT_EQ(share.Size(), 5) << "a resize changes the shared bytes";
+    EXPECT_EQ(share.Data(), buffer.Data());
+    buffer.Resize(0);
+    EXPECT_EQ(share.Data(), nullptr);
+    EXPECT_EQ(share.RefCount(), 2);
+    share.Release();
+    EXPECT_EQ(buffer.RefCount(), 1);
+    EXPECT_EQ(CUlxBuffer().RefCount(), 0);
+    EXPECT_EQ(CUlxBuffer(bytes, 0).Data(), nullptr);
+}
+
 TEST(Variant, CopyKeepsTypeValueAndPendingMark)
 {
     CUlxVariant pending = Pending(u"3.5");
