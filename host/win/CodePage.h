@@ -1,7 +1,9 @@
 #pragma once
 // The system's "ANSI code page", Windows-1252, in both directions. A character the code
 // page cannot represent becomes '?'. Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D map to the
-// control characters of the same value, as Windows does.
+// control characters of the same value, as Windows does. Every UTF-16 unit becomes exactly
+// one byte and back, so lengths and indices carry over unchanged; each half of a surrogate
+// pair, and every C1 control other than those five, becomes '?'.
 #include <string>
 #include <string_view>
 
@@ -18,7 +20,8 @@ unsigned char WideToAnsiChar(char16_t c);
 // Windows-style conversions. A source length of -1 means 0-terminated, and then the
 // terminator is converted and counted too. With a destination size of 0 the functions
 // answer the size needed; otherwise they answer the number of units written, or 0 when the
-// destination is too small. Only CP_ACP and CP_1252 are accepted (0 otherwise).
+// destination is too small (then nothing is written). A source length of 0 or below -1, a
+// null source, or a code page other than CP_ACP and CP_1252 answers 0.
 int MultiByteToWideChar(unsigned codePage, const char* src, int srcLength, char16_t* dst,
                         int dstSize);
 int WideCharToMultiByte(unsigned codePage, const char16_t* src, int srcLength, char* dst,
