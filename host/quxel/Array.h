@@ -5,10 +5,30 @@
 // [0, Count()).
 #include <algorithm>
 #include <cassert>
+#include <type_traits>
 #include <vector>
+
+// std::vector<bool> packs bits and can hand out neither bool& nor bool*, so an array of bool
+// keeps each flag in a byte-sized cell of its own.
+struct QX_BoolCell
+{
+    bool value = false;
+    QX_BoolCell() = default;
+    QX_BoolCell(bool v) : value(v) {}
+    friend bool operator==(const QX_BoolCell&, const QX_BoolCell&) = default;
+};
 
 template <class T> class QX_ArrayBase
 {
+    using Cell = std::conditional_t<std::is_same_v<T, bool>, QX_BoolCell, T>;
+    static_assert(sizeof(Cell) == sizeof(T));
+
+    static T& Item(T& item) { return item; }
+    static const T& Item(const T& item) { return item; }
+    static bool& Item(QX_BoolCell& cell) { return cell.value; }
+    static const bool& Item(const QX_BoolCell& cell) { return cell.value; }
+
+public:
 public:
     QX_ArrayBase() = default;
     // Reserves room for capacity elements; the count stays 0.
@@ -21,28 +41,25 @@ public:
     T& operator[](int i)
     {
         assert(i >= 0 && i < Count());
-        return m_items[static_cast<size_t>(i)];
+        return Item(m_items[static_cast<size_t>(i)]);
     }
     const T& operator[](int i) const
     {
         assert(i >= 0 && i < Count());
-        return m_items[static_cast<size_t>(i)];
+        return Item(m_items[static_cast<size_t>(i)]);
     }
 
-    T* Array() { return m_items.data(); }
-    const T* Array() const { return m_items.data(); }
-    T* At(int i) { return i >= 0 && i < Count() ? &m_items[static_cast<size_t>(i)] : nullptr; }
-    const T* At(int i) const
-    {
-        return i >= 0 && i < Count() ? &m_items[static_cast<size_t>(i)] : nullptr;
-    }
-    T& Last() { return m_items.back(); }
-    const T& Last() const { return m_items.back(); }
+    T* Array() { return reinterpret_cast<T*>(m_items.data()); }
+    const T* Array() const { return reinterpret_cast<const T*>(m_items.data()); }
+    T* At(int i) { return i >= 0 && i < Count() ? Array() + i : nullptr; }
+    const T* At(int i) const { return i >= 0 && i < Count() ? Array() + i : nullptr; }
+    T& Last() { return Item(m_items.back()); }
+    const T& Last() const { return Item(m_items.back()); }
 
-    void Append(const T& item) { m_items.push_back(item); }
-    T& AppendNew() { return m_items.emplace_back(); }
+    void Append(const T& item) { m_items.push_back(Cell(item)); }
+    T& AppendNew() { return Item(m_items.emplace_back()); }
     void Append(int count, const T* items) { m_items.insert(m_items.end(), items, items + count); }
-    void Insert(int index, const T& item) { m_items.insert(m_items.begin() + index, item); }
+    void Insert(int index, const T& item) { m_items.insert(m_items.begin() + index, Cell(item)); }
     void Remove(int index) { m_items.erase(m_items.begin() + index); }
     void Reserve(int capacity)
     {
@@ -58,18 +75,18 @@ public:
         Reserve(capacity);
     }
     void Empty() { m_items.clear(); }
-    void Destroy() { std::vector<T>().swap(m_items); }
-    void Zero() { std::fill(m_items.begin(), m_items.end(), T{}); }
+    void Destroy() { std::vector<Cell>().swap(m_items); }
+    void Zero() { std::fill(m_items.begin(), m_items.end(), Cell{}); }
 
-    T* begin() { return m_items.data(); }
-    T* end() { return m_items.data() + m_items.size(); }
-    const T* begin() const { return m_items.data(); }
-    const T* end() const { return m_items.data() + m_items.size(); }
+    T* begin() { return Array(); }
+    T* end() { return Array() + m_items.size(); }
+    const T* begin() const { return Array(); }
+    const T* end() const { return Array() + m_items.size(); }
 
     bool operator==(const QX_ArrayBase& other) const { return m_items == other.m_items; }
 
 protected:
-    std::vector<T> m_items;
+    std::vector<Cell> m_items;
 };
 
 template <class T> class QX_SimpleArray : public QX_ArrayBase<T>

@@ -1,0 +1,367 @@
+// Building the topology in n log n at worst and close to linear time on real meshes.
+// - Coincident vertices are found with an open-addressing hash table; vertices are visited
+//   in index order, so a group's number is given when its lowest vertex comes. The table
+//   holds a tag of the hash beside the vertex, and the slots of a block of vertices are
+//   prefetched together: a million-vertex table does not fit in cache, and this turns one
+//   dependent miss per vertex into many overlapping ones.
+// - Edges are found without hashing: every face side is bucketed by its lower topological
+//   vertex, each bucket sorted by the upper one, and a run of equal sides is one edge, first
+//   met at the run's lowest side. Topological vertices follow the mesh order, so the buckets
+//   of neighbouring faces are close in memory.
+// - Every list (mesh vertices of a topological vertex, edges of a vertex, faces of an edge)
+//   is a run in one flat array, found through an offset table filled by counting.
+#include "host/quxel/MeshTopology.h"
+
+#include "host/quxel/Mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+uint64_t Mix(uint64_t h)
+{
+    // 64-bit finaliser that spreads every input bit over the whole word.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+// The bits of a coordinate such that exactly the equal floats have equal bits: -0 becomes 0.
+uint32_t CoordinateBits(float value)
+{
+    if (value == 0.0f)
+        value = 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+bool HasNaN(const QX_3fPoint& p)
+{
+    return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z);
+}
+
+uint64_t PointHash(const QX_3fPoint& p)
+{
+    const uint64_t xy = uint64_t(CoordinateBits(p.x)) << 32 | CoordinateBits(p.y);
+    return Mix(xy ^ Mix(CoordinateBits(p.z) + 0x9e3779b97f4a7c15ULL));
+}
+
+// Offsets from counts: start[i] is where list i begins, start[n] the total.
+void CountsToOffsets(QX_SimpleArray<int>& start)
+{
+    int total = 0;
+    for (int& entry : start)
+    {
+        const int count = entry;
+        entry = total;
+        total += count;
+    }
+}
+
+// Fills list[] with the items 0..n-1 grouped by owner(item), ascending within each group;
+// start must hold the group sizes plus one trailing entry and ends as the offset table.
+template <class Owner>
+void FillLists(QX_SimpleArray<int>& start, QX_SimpleArray<int>& list, int n, Owner owner)
+{
+    CountsToOffsets(start);
+    list.SetCount(start.Last());
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int item = 0; item < n; ++item)
+        owner(item, [&](int group) { list[fill[static_cast<size_t>(group)]++] = item; });
+}
+
+// A face's corners all exist in the mesh; a face with an index out of range is kept in the
+// topology but joins no edge.
+bool FaceCorners(const QX_MeshFace& face, int vertexCount)
+{
+    for (int index : face.vi)
+        if (index < 0 || index >= vertexCount)
+            return false;
+    return true;
+}
+
+// Calls side(s, from, to) for each side of a face that makes an edge: the corners exist
+// and lie at different topological vertices (a side between coincident corners has no
+// length and no edge).
+template <class Side>
+void ForEachEdgeSide(const QX_MeshFace& face, const QX_SimpleArray<int>& meshToTopVertex, Side side)
+{
+    if (!FaceCorners(face, meshToTopVertex.Count()))
+        return;
+    const int sides = face.IsTriangle() ? 3 : 4;
+    for (int s = 0; s < sides; ++s)
+    {
+        const int from = meshToTopVertex[face.vi[s]];
+        const int to = meshToTopVertex[face.vi[(s + 1) % sides]];
+        if (from != to)
+            side(s, from, to);
+    }
+}
+
+} // namespace
+
+QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh) : m_mesh(&mesh)
+{
+    const int vertexCount = mesh.VertexCount();
+    const int faceCount = mesh.FaceCount();
+    const QX_3fPoint* points = mesh.m_vertices.Array();
+
+    // group coincident vertices, numbered by their lowest mesh vertex
+    m_meshToTopVertex.SetCount(vertexCount);
+    m_topVertexPoints.Reserve(vertexCount);
+    {
+        struct Slot
+        {
+            uint32_t tag;
+            int meshVertex; // the group's lowest, -1 when empty
+        };
+        size_t size = 16;
+        while (size < static_cast<size_t>(vertexCount) * 2)
+            size *= 2;
+        const size_t mask = size - 1;
+        std::vector<Slot> table(size, Slot{0, -1});
+        constexpr int block = 32;
+        uint64_t hashes[block];
+        for (int first = 0; first < vertexCount; first += block)
+        {
+            const int last = std::min(vertexCount, first + block);
+            for (int v = first; v < last; ++v)
+            {
+                hashes[v - first] = PointHash(points[v]);
+                __builtin_prefetch(&table[hashes[v - first] & mask]);
+            }
+            for (int v = first; v < last; ++v)
+            {
+                const QX_3fPoint& p = points[v];
+                // A NaN coordinate equals nothing, not even itself: such a vertex stands alone.
+                if (HasNaN(p))
+                {
+                    m_meshToTopVertex[v] = m_topVertexPoints.Count();
+                    m_topVertexPoints.Append(p);
+                    continue;
+                }
+                const uint64_t hash = hashes[v - first];
+                const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+                size_t slot = hash & mask;
+                while (table[slot].meshVertex >= 0 &&
+                       (table[slot].tag != tag || points[table[slot].meshVertex] != p))
+                    slot = (slot + 1) & mask;
+                if (table[slot].meshVertex < 0)
+                {
+                    table[slot] = Slot{tag, v};
+                    m_meshToTopVertex[v] = m_topVertexPoints.Count();
+                    m_topVertexPoints.Append(p);
+                }
+                else
+                {
+                    m_meshToTopVertex[v] = m_meshToTopVertex[table[slot].meshVertex];
+                }
+            }
+        }
+    }
+    const int topVertexCount = m_topVertexPoints.Count();
+
+    // list the mesh vertices of each topological vertex
+    m_topVertexMeshStart.SetCount(topVertexCount + 1);
+    m_topVertexMeshStart.Zero();
+    for (int v = 0; v < vertexCount; ++v)
+        ++m_topVertexMeshStart[m_meshToTopVertex[v]];
+    FillLists(m_topVertexMeshStart, m_topVertexMesh, vertexCount,
+              [&](int v, auto add) { add(m_meshToTopVertex[v]); });
+
+    // bucket the face sides by their lower topological vertex
+    std::vector<int> sideHigh;
+    QX_SimpleArray<int> bucketStart;
+    bucketStart.SetCount(topVertexCount + 1);
+    bucketStart.Zero();
+    sideHigh.reserve(static_cast<size_t>(faceCount) * 4);
+    std::vector<int> sideLow;
+    sideLow.reserve(static_cast<size_t>(faceCount) * 4);
+    for (const QX_MeshFace& face : mesh.m_faces)
+        ForEachEdgeSide(face, m_meshToTopVertex,
+                        [&](int, int from, int to)
+                        {
+                            sideLow.push_back(std::min(from, to));
+                            sideHigh.push_back(std::max(from, to));
+                            ++bucketStart[sideLow.back()];
+                        });
+    const int sideCount = static_cast<int>(sideHigh.size());
+    QX_SimpleArray<int> bucket;
+    FillLists(bucketStart, bucket, sideCount,
+              [&](int side, auto add) { add(sideLow[static_cast<size_t>(side)]); });
+
+    // within each bucket equal sides form one edge; sideEdge first names the lowest side of
+    // the run, which is where the faces, in order, first meet the edge
+    std::vector<int> sideEdge(static_cast<size_t>(sideCount));
+    for (int t = 0; t < topVertexCount; ++t)
+    {
+        int* begin = bucket.Array() + bucketStart[t];
+        int* end = bucket.Array() + bucketStart[t + 1];
+        std::sort(begin, end,
+                  [&](int a, int b)
+                  {
+                      const int ha = sideHigh[static_cast<size_t>(a)];
+                      const int hb = sideHigh[static_cast<size_t>(b)];
+                      return ha != hb ? ha < hb : a < b;
+                  });
+        for (int* run = begin; run != end;)
+        {
+            int* next = run + 1;
+            while (next != end &&
+                   sideHigh[static_cast<size_t>(*next)] == sideHigh[static_cast<size_t>(*run)])
+                sideEdge[static_cast<size_t>(*next++)] = *run;
+            sideEdge[static_cast<size_t>(*run)] = *run;
+            run = next;
+        }
+    }
+    bucket.Destroy();
+    bucketStart.Destroy();
+
+    // number the edges in the order of their first sides; a later side's first side has
+    // already been given its edge number
+    m_topEdges.Reserve(sideCount / 2);
+    for (int side = 0; side < sideCount; ++side)
+    {
+        int& edge = sideEdge[static_cast<size_t>(side)];
+        if (edge == side)
+        {
+            edge = m_topEdges.Count();
+            QX_MeshTopEdge& topEdge = m_topEdges.AppendNew();
+            topEdge.topVertex[0] = sideLow[static_cast<size_t>(side)];
+            topEdge.topVertex[1] = sideHigh[static_cast<size_t>(side)];
+        }
+        else
+        {
+            edge = sideEdge[static_cast<size_t>(edge)];
+        }
+    }
+    const int edgeCount = m_topEdges.Count();
+
+    // the faces' sides, and the faces of each edge (each face once, faces ascending)
+    m_topFaces.SetCount(faceCount);
+    m_edgeFaceStart.SetCount(edgeCount + 1);
+    m_edgeFaceStart.Zero();
+    std::vector<int> edgeFaceEdge; // one entry per (face, edge) pair, faces ascending
+    edgeFaceEdge.reserve(static_cast<size_t>(sideCount));
+    std::vector<int> edgeFaceFace;
+    edgeFaceFace.reserve(static_cast<size_t>(sideCount));
+    {
+        int side = 0;
+        for (int f = 0; f < faceCount; ++f)
+        {
+            const QX_MeshFace& face = mesh.m_faces[f];
+            QX_MeshTopFace& topFace = m_topFaces[f];
+            topFace.isTriangle = face.IsTriangle();
+            ForEachEdgeSide(face, m_meshToTopVertex,
+                            [&](int s, int from, int to)
+                            {
+                                const int e = sideEdge[static_cast<size_t>(side++)];
+                                topFace.topEdge[s] = e;
+                                topFace.reversed[s] = from > to;
+                                // A face running along one edge on two sides lists it once.
+                                for (int t = 0; t < s; ++t)
+                                    if (topFace.topEdge[t] == e)
+                                        return;
+                                edgeFaceEdge.push_back(e);
+                                edgeFaceFace.push_back(f);
+                                ++m_edgeFaceStart[e];
+                            });
+            if (topFace.isTriangle)
+            {
+                topFace.topEdge[3] = topFace.topEdge[2];
+                topFace.reversed[3] = topFace.reversed[2];
+            }
+        }
+    }
+    FillLists(m_edgeFaceStart, m_edgeFace, static_cast<int>(edgeFaceEdge.size()),
+              [&](int pair, auto add) { add(edgeFaceEdge[static_cast<size_t>(pair)]); });
+    for (int& entry : m_edgeFace)
+        entry = edgeFaceFace[static_cast<size_t>(entry)];
+
+    // list the edges at each topological vertex
+    m_topVertexEdgeStart.SetCount(topVertexCount + 1);
+    m_topVertexEdgeStart.Zero();
+    for (const QX_MeshTopEdge& edge : m_topEdges)
+    {
+        ++m_topVertexEdgeStart[edge.topVertex[0]];
+        ++m_topVertexEdgeStart[edge.topVertex[1]];
+    }
+    FillLists(m_topVertexEdgeStart, m_topVertexEdge, edgeCount,
+              [&](int e, auto add)
+              {
+                  add(m_topEdges[e].topVertex[0]);
+                  add(m_topEdges[e].topVertex[1]);
+              });
+}
+
+QX_IndexList QX_MeshTopology::TopVertexMeshVertices(int topVertex) const
+{
+    if (topVertex < 0 || topVertex >= TopVertexCount())
+        return {};
+    const int start = m_topVertexMeshStart[topVertex];
+    return {m_topVertexMesh.Array() + start, m_topVertexMeshStart[topVertex + 1] - start};
+}
+
+QX_IndexList QX_MeshTopology::TopVertexEdges(int topVertex) const
+{
+    if (topVertex < 0 || topVertex >= TopVertexCount())
+        return {};
+    const int start = m_topVertexEdgeStart[topVertex];
+    return {m_topVertexEdge.Array() + start, m_topVertexEdgeStart[topVertex + 1] - start};
+}
+
+QX_IndexList QX_MeshTopology::TopEdgeFaces(int edge) const
+{
+    if (edge < 0 || edge >= TopEdgeCount())
+        return {};
+    const int start = m_edgeFaceStart[edge];
+    return {m_edgeFace.Array() + start, m_edgeFaceStart[edge + 1] - start};
+}
+
+int QX_MeshTopology::TopEdge(int topVertexA, int topVertexB) const
+{
+    if (topVertexA < 0 || topVertexA >= TopVertexCount() || topVertexB < 0 ||
+        topVertexB >= TopVertexCount() || topVertexA == topVertexB)
+        return -1;
+    // Scan the shorter of the two edge lists.
+    const QX_IndexList edgesA = TopVertexEdges(topVertexA);
+    const QX_IndexList edgesB = TopVertexEdges(topVertexB);
+    const QX_IndexList& scan = edgesA.Count() <= edgesB.Count() ? edgesA : edgesB;
+    const int low = std::min(topVertexA, topVertexB), high = std::max(topVertexA, topVertexB);
+    for (int e : scan)
+        if (m_topEdges[e].topVertex[0] == low && m_topEdges[e].topVertex[1] == high)
+            return e;
+    return -1;
+}
+
+bool QX_MeshTopology::GetTopFaceVertices(int face, int topVertices[4]) const
+{
+    // The mesh may have been edited since the topology was built; read only what both hold.
+    if (face < 0 || face >= TopFaceCount() || face >= m_mesh->FaceCount())
+        return false;
+    const QX_MeshFace& meshFace = m_mesh->m_faces[face];
+    if (!FaceCorners(meshFace, m_meshToTopVertex.Count()))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        topVertices[i] = m_meshToTopVertex[meshFace.vi[i]];
+    return true;
+}
+
+bool QX_MeshTopology::IsManifold() const
+{
+    for (int e = 0; e < TopEdgeCount(); ++e)
+    {
+        const int faces = m_edgeFaceStart[e + 1] - m_edgeFaceStart[e];
+        if (faces < 1 || faces > 2)
+            return false;
+    }
+    return true;
+}
