@@ -169,8 +169,10 @@ public:
     }
     void Repeat(char16_t c, size_t n)
     {
-        for (size_t i = 0; i < n; ++i)
-            Put(c);
+        // Only what fits is written, so measuring a huge width costs no loop over it.
+        for (size_t i = m_length; i < m_room && i - m_length < n; ++i)
+            m_buffer[i] = c;
+        m_length += n;
     }
     size_t Length() const { return m_length; }
 

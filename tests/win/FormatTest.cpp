@@ -145,6 +145,9 @@ TEST(Format, BufferLimitsAndMeasuring)
     EXPECT_EQ(MeasureThenWrite(measured, u"%99999999999d", 1), u"");
     EXPECT_EQ(measured, -1);
     EXPECT_EQ(win::Format(u"%.99999999999f", 1.0), u"");
+    EXPECT_EQ(MeasureThenWrite(measured, u"%-5s|%*s|", u"ab", 3, u"c"), u"ab   |  c|");
+    EXPECT_EQ(Print(buffer, 8, u"%10s", u"x"), -1); // padding stops at the buffer's end
+    EXPECT_EQ(std::u16string(buffer), u"       ");
 }
 
 } // namespace
