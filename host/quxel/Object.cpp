@@ -16,24 +16,11 @@ QX_ClassId* g_firstClass = nullptr;
 // Bounds walks up base-class chains that a faulty registration made circular.
 constexpr int kMaxClassDepth = 64;
 
-QX_Object* CreateObject()
-{
-    return new QX_Object;
-}
-
-bool CopyObject(const QX_Object* source, QX_Object* destination)
-{
-    if (source == nullptr || destination == nullptr)
-        return false;
-    *destination = *source;
-    return true;
-}
-
 } // namespace
 
 const QX_ClassId QX_Object::ClassRecord(
     "QX_Object", "", {0x0197D912, 0x6FA5, 0x4760, {0xB4, 0x9A, 0x74, 0x98, 0x08, 0xD8, 0xC6, 0x10}},
-    CreateObject, CopyObject);
+    QX_CreateObject<QX_Object>, QX_CopyObject<QX_Object>);
 
 QX_ClassId::QX_ClassId(const char* className, const char* baseClassName, const QX_UUID& classUuid,
                        QX_CreateFunction create, QX_CopyFunction copy)

@@ -11,6 +11,7 @@
 // data identifier, kept in the order in which they were attached.
 #include "host/quxel/Uuid.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct QX_Xform;
 using QX_CreateFunction = QX_Object* (*)();
 // Copies source into destination; answers false when either is null or of the wrong kind.
 using QX_CopyFunction = bool (*)(const QX_Object* source, QX_Object* destination);
+
+// The usual create and copy functions of a class record: allocation without throwing, and
+// assignment between two objects of kind T (copying an object onto itself changes nothing).
+template <class T> QX_Object* QX_CreateObject();
+template <class T> bool QX_CopyObject(const QX_Object* source, QX_Object* destination);
 
 class QX_ClassId
 {
@@ -109,3 +115,19 @@ private:
 
     std::vector<QX_UserData*> m_userData;
 };
+
+template <class T> QX_Object* QX_CreateObject()
+{
+    return new (std::nothrow) T;
+}
+
+template <class T> bool QX_CopyObject(const QX_Object* source, QX_Object* destination)
+{
+    const T* from = dynamic_cast<const T*>(source);
+    T* to = dynamic_cast<T*>(destination);
+    if (from == nullptr || to == nullptr)
+        return false;
+    if (from != to)
+        *to = *from;
+    return true;
+}

@@ -1,6 +1,7 @@
 #include "host/quxel/String.h"
 
 #include "host/win/CodePage.h"
+#include "host/win/WideText.h"
 
 #include <algorithm>
 
@@ -63,6 +64,20 @@ int QX_wString::Compare(const char16_t* text) const
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+int QX_wString::CompareNoCase(const char16_t* text) const
+{
+    const std::u16string_view other = ViewOf(text);
+    const size_t n = std::min(m_text.size(), other.size());
+    for (size_t i = 0; i < n; ++i)
+    {
+        const char16_t a = win::ToWLower(m_text[i]);
+        const char16_t b = win::ToWLower(other[i]);
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return m_text.size() == other.size() ? 0 : (m_text.size() < other.size() ? -1 : 1);
+}
+
 void QX_wString::Append(const char16_t* text, int length)
 {
     if (text == nullptr || length <= 0)
@@ -88,4 +103,25 @@ QX_wString& QX_wString::operator+=(char16_t c)
 {
     m_text += c;
     return *this;
+}
+
+bool QX_wString::Format(const char16_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const bool ok = FormatV(format, args);
+    va_end(args);
+    return ok;
+}
+
+bool QX_wString::FormatV(const char16_t* format, va_list args)
+{
+    // Arguments may point into this string: format into a fresh string, then take it.
+    if (format == nullptr)
+    {
+        m_text.clear();
+        return false;
+    }
+    m_text = win::VFormat(format, args);
+    return true;
 }

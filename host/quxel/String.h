@@ -2,6 +2,7 @@
 // The geometry library's wide string: UTF-16 code units (char16_t) with value semantics.
 // Narrow text given to it is read as Windows-1252, the system's ANSI code page. Array()
 // never answers null: an empty string answers "".
+#include <cstdarg>
 #include <string>
 #include <string_view>
 
@@ -46,11 +47,19 @@ public:
 
     // Code-unit order: < 0, 0 or > 0. A null pointer compares as "".
     int Compare(const char16_t* text) const;
+    // Case-insensitive (both sides lower-cased unit by unit).
+    int CompareNoCase(const char16_t* text) const;
 
     void Append(const char16_t* text, int length);
     QX_wString& operator+=(const QX_wString& text);
     QX_wString& operator+=(const char16_t* text);
     QX_wString& operator+=(char16_t c);
+
+    // printf-style formatting with the wide runtime's conversions (%s takes wide text, %S
+    // narrow text). Replaces the content; answers false (and leaves the string empty) when
+    // the format is null.
+    bool Format(const char16_t* format, ...);
+    bool FormatV(const char16_t* format, va_list args);
 
     friend bool operator==(const QX_wString& a, const QX_wString& b)
     {

@@ -4,25 +4,10 @@
 
 #include <new>
 
-namespace
-{
-
-bool CopyUnknownUserData(const QX_Object* source, QX_Object* destination)
-{
-    const auto* from = dynamic_cast<const QX_UnknownUserData*>(source);
-    auto* to = dynamic_cast<QX_UnknownUserData*>(destination);
-    if (from == nullptr || to == nullptr)
-        return false;
-    *to = *from;
-    return true;
-}
-
-} // namespace
-
 const QX_ClassId QX_UnknownUserData::ClassRecord(
     "QX_UnknownUserData", "QX_UserData",
     {0x0F363F6C, 0xC3C8, 0x4998, {0x8F, 0x8B, 0xA8, 0xE7, 0x9B, 0x7B, 0x9F, 0x65}}, nullptr,
-    CopyUnknownUserData);
+    QX_CopyObject<QX_UnknownUserData>);
 
 QX_UnknownUserData::QX_UnknownUserData(const QX_UUID& storedClassId, const QX_UUID& userDataId,
                                        const QX_UUID& applicationId, int copyCount,

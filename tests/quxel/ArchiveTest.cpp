@@ -3,6 +3,7 @@
 #include "host/quxel/MemoryArchive.h"
 #include "host/quxel/UnknownUserData.h"
 #include "host/quxel/UserData.h"
+#include "tests/quxel/PrintString.h"
 
 #include <climits>
 #include <filesystem>
@@ -65,22 +66,8 @@ public:
     static const QX_ClassId ClassRecord;
 };
 
-QX_Object* CreateMemo()
-{
-    return new Memo;
-}
-
-bool CopyMemo(const QX_Object* source, QX_Object* destination)
-{
-    const auto* from = dynamic_cast<const Memo*>(source);
-    auto* to = dynamic_cast<Memo*>(destination);
-    if (from == nullptr || to == nullptr)
-        return false;
-    *to = *from;
-    return true;
-}
-
-const QX_ClassId Memo::ClassRecord("Memo", "QX_UserData", kMemoClassId, CreateMemo, CopyMemo);
+const QX_ClassId Memo::ClassRecord("Memo", "QX_UserData", kMemoClassId, QX_CreateObject<Memo>,
+                                   QX_CopyObject<Memo>);
 
 Bytes MemoBody(int version, const char16_t* text, int number)
 {

@@ -1,6 +1,7 @@
 #include "host/quxel/Object.h"
 #include "host/quxel/UnknownUserData.h"
 #include "host/quxel/UserData.h"
+#include "tests/quxel/PrintString.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -41,24 +42,10 @@ public:
     static const QX_ClassId ClassRecord;
 };
 
-template <class T> QX_Object* Create()
-{
-    return new T;
-}
-
-template <class T> bool Copy(const QX_Object* source, QX_Object* destination)
-{
-    const T* from = dynamic_cast<const T*>(source);
-    T* to = dynamic_cast<T*>(destination);
-    if (from == nullptr || to == nullptr)
-        return false;
-    *to = *from;
-    return true;
-}
-
-const QX_ClassId Note::ClassRecord("Note", "QX_UserData", kNoteClassId, Create<Note>, Copy<Note>);
+const QX_ClassId Note::ClassRecord("Note", "QX_UserData", kNoteClassId, QX_CreateObject<Note>,
+                                   QX_CopyObject<Note>);
 const QX_ClassId StickyNote::ClassRecord("StickyNote", "Note", kStickyNoteClassId,
-                                         Create<StickyNote>, Copy<StickyNote>);
+                                         QX_CreateObject<StickyNote>, QX_CopyObject<StickyNote>);
 
 std::unique_ptr<Note> MakeNote(const QX_UUID& id, const char16_t* text, int copyCount = 1)
 {
@@ -96,8 +83,9 @@ TEST(ClassId, RecordOfAnUnloadedModuleLeavesTheRegistry)
 TEST(ClassId, SecondRecordWithTakenNameOrIdentifierIsNotRegistered)
 {
     constexpr QX_UUID freshId = {0xFEEDF00D, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
-    QX_ClassId sameId("NoteAgain", "QX_UserData", kNoteClassId, Create<Note>, Copy<Note>);
-    QX_ClassId sameName("Note", "QX_UserData", freshId, Create<Note>, Copy<Note>);
+    QX_ClassId sameId("NoteAgain", "QX_UserData", kNoteClassId, QX_CreateObject<Note>,
+                      QX_CopyObject<Note>);
+    QX_ClassId sameName("Note", "QX_UserData", freshId, QX_CreateObject<Note>, QX_CopyObject<Note>);
     QX_ClassId noName("", "QX_UserData", freshId, nullptr, nullptr);
     EXPECT_FALSE(sameId.IsRegistered());
     EXPECT_FALSE(sameName.IsRegistered());
@@ -118,6 +106,8 @@ TEST(ClassId, CreateAndCopyGoThroughTheRecordFunctions)
     Note destination;
     EXPECT_TRUE(Note::ClassRecord.Copy(&source, &destination));
     EXPECT_EQ(destination.text, u"hello");
+    EXPECT_TRUE(Note::ClassRecord.Copy(&source, &source)) << "onto itself: nothing to do";
+    EXPECT_EQ(source.text, u"hello");
 
     QX_Object plain;
     EXPECT_FALSE(Note::ClassRecord.Copy(&plain, &destination)) << "source of another class";
