@@ -72,6 +72,8 @@ public:
     int QuadCount() const;
     int TriangleCount() const;
 
+    // An array counts only when it holds one element per vertex (face normals: per face)
+    // and the mesh has vertices (faces).
     bool HasVertexNormals() const;
     bool HasFaceNormals() const;
     bool HasTextureCoordinates() const;
@@ -86,16 +88,26 @@ public:
     const QX_MeshTopology& Topology() const;
     void DestroyTopology();
 
-    // Appends the vertices and faces of other. An optional array stays in use when both
-    // meshes have it in use (or the joined mesh is empty so far); otherwise it is dropped.
+    // Appends the vertices and faces of other, its face indices offset by the vertex count.
+    // A per-vertex array (vertex normals included) is kept when both meshes hold it at full
+    // length, otherwise the joined mesh drops it; texture-coordinate sets are kept when both
+    // have the same number of full-length sets. Face normals are kept when both hold one per
+    // face.
+    // Onto a mesh without vertices and faces the other mesh is copied whole, mesh-level
+    // values included; otherwise this mesh's mesh-level values stay and the hidden count is
+    // recounted. A face index outside other's vertices becomes -1, so that it cannot come to
+    // name one of this mesh's vertices.
     void Append(const QX_Mesh& other);
-    // Splits every quad along its shorter diagonal (on a tie along the one from corner 0);
-    // face normals, when present, are repeated for both halves. Answers false when the mesh
-    // has no quads.
+    // Splits every quad along its shorter diagonal (on a tie along the one from corner 0)
+    // into two triangles that take its place in the face order: (a,b,c) and (a,c,d), or
+    // (a,b,d) and (b,c,d). Face normals, when present, are repeated for both halves. Answers
+    // false when the mesh has no quads.
     bool ConvertQuadsToTriangles();
-    // Recomputes one unit normal per face; answers false when some face had none (zero area).
+    // Recomputes one unit normal per face; answers false when some face had none (zero area
+    // or an index out of range), which then gets the zero vector.
     bool ComputeFaceNormals();
-    // Recomputes area-weighted vertex normals from the faces.
+    // Recomputes area-weighted vertex normals from the faces; answers false when some vertex
+    // got none (used by no face of non-zero area), which then gets the zero vector.
     bool ComputeVertexNormals();
 
     void Destroy();

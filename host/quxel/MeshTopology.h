@@ -9,7 +9,14 @@
 //   topological vertex is the smaller index, its faces ascend, each listed once;
 // - a face side is reversed when the face runs along it from the edge's second vertex to its
 //   first.
+// Faces the topology cannot read are kept, one topology face per mesh face, but join nothing:
+// - a face with a vertex index outside the mesh has all four edges -1 and
+//   GetTopFaceVertices answers false for it;
+// - a side whose two corners lie at the same topological vertex has no length and no edge
+//   (edge -1); a face running along one edge on two sides is listed once for that edge.
+// A position with a NaN coordinate equals nothing, so each such vertex stands alone.
 // Built in O(n log n); all lists are flat arrays so a million-face mesh costs few allocations.
+// The topology reads the mesh it was built from; it is stale once that mesh changes.
 #include "host/quxel/Array.h"
 #include "host/quxel/Point.h"
 
