@@ -1,0 +1,119 @@
+#pragma once
+// The value of every XML property: a number, vector, matrix, colour, identifier, time, byte
+// buffer, bool or string, with one text form per type.
+//
+// Values read from XML are strings marked type-pending. The first typed read of a pending
+// string settles it for good: the text is converted in place to the asked type (so a
+// pending "3.5" read with AsInteger() becomes the integer 3, and AsDouble() then answers
+// 3.0). A value that is not pending is never changed by a read, except that AsVector3d()
+// of a vector2d and AsPoint4d() of a vector2d or vector3d zero the missing components in
+// place. Copying takes the type, the value and the pending mark as they are and settles
+// neither side.
+//
+// Text forms (AsString): integer "%d", float "%.4f", double "%.15g", bool "true"/"false",
+// vectors, points, colours and matrices their components as "%.15g" joined by commas,
+// identifiers 36 upper-case hexadecimal characters with hyphens, times
+// "%04u.%02u.%02u_%02u:%02u:%02u" in local time, buffers "base64:" and their bytes in
+// base64 without line breaks.
+//
+// Conversions never fail; they fall back to 0, false, zeros, the nil identifier, an empty
+// buffer or an empty text. The vector and matrix reads answer the variant's own components
+// or a shared block of zeros, which the caller copies at once and never writes through.
+#include "host/win/Uuid.h"
+#include "ulx/text/String.h"
+#include "ulx/xml/Buffer.h"
+#include "ulx/xml/Color.h"
+#include "ulx/xml/FixAlloc.h"
+#include "ulx/xml/Time.h"
+
+#include <cstdint>
+
+class CUlxVariant : public CUlxFixAlloc
+{
+public:
+    // Internal codes; documents store type names, never these numbers.
+    enum class ValueType : int
+    {
+        Integer = 6,
+        Float = 16,
+        Double = 17,
+        Vector3d = 19,
+        String = 20,
+        Bool = 21,
+        Matrix = 22,
+        Vector2d = 24,
+        Color = 25,
+        Uuid = 26,
+        Time = 27,
+        Buffer = 28,
+        Point4d = 29,
+    };
+
+    CUlxVariant();
+    CUlxVariant(const CUlxString& text);
+    CUlxVariant(const char16_t* text);
+    CUlxVariant(const CUlxVariant& other);
+    CUlxVariant& operator=(const CUlxVariant& other);
+    virtual ~CUlxVariant();
+
+    void SetValue(int value);
+    void SetValue(float value);
+    void SetValue(double value);
+    void SetValue(bool value);
+    void SetValue(const CUlxString& value);
+    void SetValue(const char16_t* value);
+    // Narrow text would silently become a bool; use CUlxString(text) to convert it.
+    void SetValue(const char* value) = delete;
+    // 2: vector2d, 3: vector3d, 4: point4d, 16: matrix (row by row). Any other count only
+    // drops the buffer and the pending mark.
+    void SetValue(const double* values, int count);
+    void SetValue(const CUlxColor& value);
+    void SetValue(const win::UUID& value);
+    void SetValue(CUlxTime value);
+    // The bytes are shared with value, not copied.
+    void SetValue(const CUlxBuffer& value);
+    // A string of count characters marked type-pending, as the XML reader makes them.
+    void SetPendingText(const char16_t* text, int count);
+
+    ValueType Type() const { return m_type; }
+    void SetTypePending(bool pending) { m_pending = pending; }
+    bool TypePending() const { return m_pending; }
+
+    int AsInteger();
+    float AsFloat();
+    double AsDouble();
+    bool AsBool();
+    // The text form, kept in the variant until its next change or text request.
+    const CUlxString& AsString();
+    const double* AsVector2d();
+    const double* AsVector3d();
+    const double* AsPoint4d();
+    const double* AsMatrix();
+    CUlxColor AsColor();
+    win::UUID AsUuid();
+    CUlxTime AsTime();
+    // The variant's own buffer; copy it to share the bytes.
+    const CUlxBuffer& AsBuffer();
+
+private:
+    void Settle(ValueType target);
+    void SetNumbers(ValueType type, const double* values, int count);
+    // Reads count comma-separated numbers from the text; missing ones read as 0.
+    void ParseNumbers(int count);
+    const CUlxString& FormatNumbers(int count);
+
+    ValueType m_type = ValueType::String;
+    bool m_pending = false;
+    CUlxString m_text;
+    union Payload
+    {
+        int32_t integer;
+        float real32;
+        double real64;
+        bool boolean;
+        double numbers[16];
+        win::UUID uuid;
+        int64_t time;
+    } m_payload = {};
+    CUlxBuffer m_buffer;
+};
