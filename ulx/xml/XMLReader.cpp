@@ -1,0 +1,373 @@
+// Reading a node tree from UTF-16 text.
+//
+// Every scan is bounded by the end of the text, which is found once at the start: the
+// reader never looks past the terminator, whatever the input. Elements are read
+// recursively, one level per element, so nesting is capped at MaxReadDepth to keep the
+// stack bounded.
+#include "ulx/xml/XMLNode.h"
+
+#include "host/win/WideText.h"
+#include "ulx/xml/XMLException.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+bool IsNameStripped(char16_t c, bool front)
+{
+    return c == u' ' || c == u'/' || c == (front ? u'<' : u'>');
+}
+
+// The tag text without its leading "<", "/", spaces and trailing ">", "/", spaces.
+std::pair<const char16_t*, const char16_t*> StripTagText(const char16_t* begin, const char16_t* end)
+{
+    while (begin < end && IsNameStripped(*begin, true))
+        ++begin;
+    while (end > begin && IsNameStripped(end[-1], false))
+        --end;
+    return {begin, end};
+}
+
+std::pair<const char16_t*, const char16_t*> TagNameRange(const char16_t* begin, const char16_t* end)
+{
+    auto [first, last] = StripTagText(begin, end);
+    const char16_t* space = first;
+    while (space < last && *space != u' ')
+        ++space;
+    return {first, space};
+}
+
+std::pair<const char16_t*, const char16_t*> TrimRange(const char16_t* begin, const char16_t* end)
+{
+    while (begin < end && win::IsWSpace(*begin))
+        ++begin;
+    while (end > begin && win::IsWSpace(end[-1]))
+        --end;
+    return {begin, end};
+}
+
+bool IsNamedEntity(const char16_t* begin, const char16_t* end)
+{
+    static const char16_t* const entities[] = {u"&quot;", u"&apos;", u"&lt;", u"&gt;", u"&amp;"};
+    const size_t length = static_cast<size_t>(end - begin);
+    for (const char16_t* entity : entities)
+    {
+        if (win::WcsLen(entity) == length && win::WcsNICmp(begin, entity, length) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A name the writer could not put back as the same name: it would come back as a
+// processing instruction, a comment or an end tag, or lose its trailing "/".
+bool IsUnwritableName(const char16_t* begin, const char16_t* end)
+{
+    if (begin == end)
+        return false;
+    if (*begin == u'/' || *begin == u'?' || end[-1] == u'/')
+        return true;
+    return end - begin >= 3 && begin[0] == u'!' && begin[1] == u'-' && begin[2] == u'-';
+}
+
+bool ContainsAmpersand(const char16_t* begin, const char16_t* end)
+{
+    for (; begin < end; ++begin)
+    {
+        if (*begin == u'&')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+struct CUlx_XMLNode::Reader
+{
+    struct Tag
+    {
+        const char16_t* begin;
+        const char16_t* end; // just past ">"
+    };
+
+    const char16_t* end;
+    // Pieces of element text of the elements being read, innermost last.
+    std::vector<std::pair<const char16_t*, const char16_t*>> pieces;
+    std::u16string joined;
+
+    [[noreturn]] static void Fail(int code, const char16_t* begin, const char16_t* end)
+    {
+        throw CUlx_XMLException(code, CUlxString(begin, static_cast<int>(end - begin)));
+    }
+    [[noreturn]] static void Fail(int code, const Tag& tag) { Fail(code, tag.begin, tag.end); }
+
+    const char16_t* Find(const char16_t* p, char16_t c) const
+    {
+        while (p < end && *p != c)
+            ++p;
+        return p;
+    }
+
+    // The start of pattern at or after p, or null.
+    const char16_t* Search(const char16_t* p, const char16_t* pattern) const
+    {
+        const size_t length = win::WcsLen(pattern);
+        for (p = Find(p, pattern[0]); p < end; p = Find(p + 1, pattern[0]))
+        {
+            if (static_cast<size_t>(end - p) < length)
+                return nullptr;
+            size_t i = 1;
+            while (i < length && p[i] == pattern[i])
+                ++i;
+            if (i == length)
+                return p;
+        }
+        return nullptr;
+    }
+
+    bool StartsWith(const char16_t* p, const char16_t* pattern) const
+    {
+        for (; *pattern; ++p, ++pattern)
+        {
+            if (p >= end || *p != *pattern)
+                return false;
+        }
+        return true;
+    }
+
+    // Finds the next tag after pos, skipping processing instructions and then comments,
+    // and moves pos past it.
+    Tag FindTag(const char16_t*& pos) const
+    {
+        const char16_t* start = pos;
+        const char16_t* p = Find(pos, u'<');
+        if (p == end)
+            Fail(CUlx_XMLException::TagNotFound, start, end);
+        while (StartsWith(p, u"<?"))
+        {
+            const char16_t* close = Search(p, u"?>");
+            if (!close)
+                Fail(CUlx_XMLException::EndTagNotFound, start, end);
+            p = Find(close + 2, u'<');
+            if (p == end)
+                Fail(CUlx_XMLException::TagNotFound, start, end);
+        }
+        while (StartsWith(p, u"<!--"))
+        {
+            const char16_t* close = Search(p, u"-->");
+            if (!close)
+                Fail(CUlx_XMLException::EndTagNotFound, start, end);
+            p = Find(close + 3, u'<');
+            if (p == end)
+                Fail(CUlx_XMLException::TagNotFound, start, end);
+        }
+        const char16_t* close = Find(p, u'>');
+        if (close == end)
+            Fail(CUlx_XMLException::EndTagNotFound, start, end);
+        pos = close + 1;
+        const Tag tag{p, close + 1};
+        Validate(tag);
+        return tag;
+    }
+
+    static void Validate(const Tag& tag)
+    {
+        int quotes = 0, opening = 0, closing = 0;
+        for (const char16_t* p = tag.begin; p < tag.end; ++p)
+        {
+            switch (*p)
+            {
+            case u'"':
+                ++quotes;
+                break;
+            case u'<':
+                ++opening;
+                break;
+            case u'>':
+                ++closing;
+                break;
+            case u'&':
+            {
+                const char16_t* semicolon = p + 1;
+                while (semicolon < tag.end && *semicolon != u';')
+                    ++semicolon;
+                if (semicolon == tag.end || !IsNamedEntity(p, semicolon + 1))
+                    Fail(CUlx_XMLException::MalformedTag, tag);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        if (quotes % 2 != 0 || opening != closing)
+            Fail(CUlx_XMLException::MalformedTag, tag);
+    }
+
+    static bool IsClosingTagOf(const CUlx_XMLNode& node, const Tag& tag)
+    {
+        if (tag.end - tag.begin < 2 || tag.begin[1] != u'/')
+            return false;
+        auto [first, last] = TagNameRange(tag.begin, tag.end);
+        const size_t length = static_cast<size_t>(last - first);
+        return static_cast<size_t>(node.m_tagName.Length()) == length &&
+               win::WcsNICmp(first, node.m_tagName.Text(), length) == 0;
+    }
+
+    static void SetPendingValue(CUlxVariant& value, const char16_t* begin, const char16_t* end)
+    {
+        const int count = static_cast<int>(end - begin);
+        if (!ContainsAmpersand(begin, end))
+        {
+            value.SetPendingText(begin, count);
+            return;
+        }
+        CUlxString decoded(begin, count);
+        decoded.XmlUnescape();
+        value.SetPendingText(decoded.Text(), decoded.Length());
+    }
+
+    static void ParseStartTag(CUlx_XMLNode& node, const Tag& tag)
+    {
+        auto [nameBegin, nameEnd] = TagNameRange(tag.begin, tag.end);
+        std::tie(nameBegin, nameEnd) = TrimRange(nameBegin, nameEnd);
+        if (IsUnwritableName(nameBegin, nameEnd))
+            Fail(CUlx_XMLException::BadTagName, tag);
+        node.m_tagName.Assign(nameBegin, static_cast<int>(nameEnd - nameBegin));
+
+        auto [list, listEnd] = StripTagText(tag.begin, tag.end);
+        while (list < listEnd && *list != u' ')
+            ++list;
+        while (list < listEnd && win::IsWSpace(*list))
+            ++list;
+        while (list < listEnd)
+        {
+            const char16_t* equals = list;
+            while (equals < listEnd && *equals != u'=')
+                ++equals;
+            if (equals == listEnd)
+                Fail(CUlx_XMLException::MalformedTag, tag);
+            // An attribute without a name would come back as the element's text.
+            auto [attrBegin, attrEnd] = TrimRange(list, equals);
+            if (attrBegin == attrEnd)
+                Fail(CUlx_XMLException::MalformedTag, tag);
+            const char16_t* open = equals + 1;
+            while (open < listEnd && *open != u'"')
+                ++open;
+            const char16_t* close = open < listEnd ? open + 1 : listEnd;
+            while (close < listEnd && *close != u'"')
+                ++close;
+            if (close >= listEnd)
+                Fail(CUlx_XMLException::MalformedTag, tag);
+
+            auto property = std::make_unique<CUlx_XMLProperty>();
+            property->SetName(attrBegin, static_cast<int>(attrEnd - attrBegin));
+            SetPendingValue(property->Value(), open + 1, close);
+            node.AttachProperty(property.release());
+
+            list = close + 1;
+            while (list < listEnd && win::IsWSpace(*list))
+                ++list;
+        }
+    }
+
+    // The gathered text, trimmed, decoded and put first in the list as the default
+    // property; the empty default property stays at its place when there is none.
+    void SettleText(CUlx_XMLNode& node, size_t firstPiece)
+    {
+        size_t first = pieces.size(), last = 0;
+        for (size_t i = firstPiece; i < pieces.size(); ++i)
+        {
+            auto [b, e] = TrimRange(pieces[i].first, pieces[i].second);
+            if (b == e)
+                continue;
+            if (first == pieces.size())
+                first = i;
+            last = i;
+        }
+        if (first == pieces.size())
+            return;
+        const char16_t* begin;
+        const char16_t* end;
+        if (first == last)
+        {
+            std::tie(begin, end) = TrimRange(pieces[first].first, pieces[first].second);
+        }
+        else
+        {
+            joined.clear();
+            for (size_t i = first; i <= last; ++i)
+                joined.append(pieces[i].first, pieces[i].second);
+            std::tie(begin, end) = TrimRange(joined.data(), joined.data() + joined.size());
+        }
+
+        CUlx_XMLProperty* text = nullptr;
+        for (CUlx_XMLProperty** link = &node.m_firstProperty; *link; link = &(*link)->m_next)
+        {
+            if ((*link)->IsDefaultProperty())
+            {
+                text = *link;
+                *link = text->m_next;
+                break;
+            }
+        }
+        if (!text)
+            text = new CUlx_XMLProperty();
+        node.PushProperty(text);
+        SetPendingValue(text->Value(), begin, end);
+    }
+
+    // Reads the rest of the element whose start tag is tag; pos is just past it.
+    void ReadElement(CUlx_XMLNode& node, const Tag& tag, const char16_t*& pos, int depth)
+    {
+        if (tag.end - tag.begin > 0)
+            ParseStartTag(node, tag);
+        if (tag.end - tag.begin >= 2 && tag.end[-2] == u'/')
+            return;
+
+        const size_t firstPiece = pieces.size();
+        for (;;)
+        {
+            const char16_t* next = Find(pos, u'<');
+            if (next > pos)
+                pieces.emplace_back(pos, next);
+            pos = next;
+            const Tag inner = FindTag(pos);
+            if (IsClosingTagOf(node, inner))
+                break;
+            if (depth >= MaxReadDepth)
+                Fail(CUlx_XMLException::NoValidXML, u"Elements nested deeper than 1000 levels");
+            CUlx_XMLNode* child = node.AttachChildNode(new CUlx_XMLNode(u""));
+            ReadElement(*child, inner, pos, depth + 1);
+        }
+        SettleText(node, firstPiece);
+        pieces.resize(firstPiece);
+    }
+
+    [[noreturn]] static void Fail(int code, const char16_t* context)
+    {
+        throw CUlx_XMLException(code, CUlxString(context));
+    }
+};
+
+int CUlx_XMLNode::ReadFromStream(const char16_t* text)
+{
+    Clear(false);
+    if (!GetDefaultProperty())
+        AddEmptyDefaultProperty();
+    if (!text)
+        text = u"";
+    Reader reader{text + win::WcsLen(text), {}, {}};
+    const char16_t* pos = text;
+    const Reader::Tag tag = reader.FindTag(pos);
+    reader.ReadElement(*this, tag, pos, 1);
+    return static_cast<int>(pos - text);
+}
+
+CUlxString CUlx_XMLNode::TagNameFromTagText(const CUlxString& tagText)
+{
+    auto [first, last] = TagNameRange(tagText.Text(), tagText.Text() + tagText.Length());
+    return CUlxString(first, static_cast<int>(last - first));
+}
