@@ -515,9 +515,11 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
 
     // 2. creases, and the numbers of the vertices each one adds
     std::vector<uint8_t> isCrease(static_cast<size_t>(topEdgeCount), 0);
+    // Grown as creases are found rather than reserved for every edge: a reservation that
+    // large is mapped fresh on each call and, placed in the middle of the address space,
+    // keeps the allocator from reusing the memory of earlier calls (four times the page
+    // faults per call on a million faces of cylinders).
     std::vector<CCrease> creases;
-    creases.reserve(
-        static_cast<size_t>(topEdgeCount)); // address space only: pages are touched as used
     int nextVertex = sourceVertexCount;
     for (int edge = 0; edge < topEdgeCount; ++edge)
     {

@@ -4,19 +4,6 @@
 
 #include <cmath>
 
-bool QX_MeshFace::IsValid(int vertexCount) const
-{
-    const int corners = IsTriangle() ? 3 : 4;
-    for (int i = 0; i < 4; ++i)
-        if (vi[i] < 0 || vi[i] >= vertexCount)
-            return false;
-    for (int i = 0; i < corners; ++i)
-        for (int j = i + 1; j < corners; ++j)
-            if (vi[i] == vi[j])
-                return false;
-    return true;
-}
-
 void QX_MeshFace::Flip()
 {
     if (IsTriangle())

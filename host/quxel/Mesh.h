@@ -20,7 +20,18 @@ struct QX_MeshFace
     bool IsTriangle() const { return vi[2] == vi[3]; }
     bool IsQuad() const { return vi[2] != vi[3]; }
     // Indices in [0, vertexCount) and no two of the corners that the face uses equal.
-    bool IsValid(int vertexCount) const;
+    bool IsValid(int vertexCount) const
+    {
+        const int corners = IsTriangle() ? 3 : 4;
+        for (int i = 0; i < 4; ++i)
+            if (vi[i] < 0 || vi[i] >= vertexCount)
+                return false;
+        for (int i = 0; i < corners; ++i)
+            for (int j = i + 1; j < corners; ++j)
+                if (vi[i] == vi[j])
+                    return false;
+        return true;
+    }
     // Keeps corner 0 and reverses the others: (a,b,c,d) -> (a,d,c,b), (a,b,c,c) -> (a,c,b,b).
     void Flip();
 

@@ -302,30 +302,6 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh) : m_mesh(&mesh)
               });
 }
 
-QX_IndexList QX_MeshTopology::TopVertexMeshVertices(int topVertex) const
-{
-    if (topVertex < 0 || topVertex >= TopVertexCount())
-        return {};
-    const int start = m_topVertexMeshStart[topVertex];
-    return {m_topVertexMesh.Array() + start, m_topVertexMeshStart[topVertex + 1] - start};
-}
-
-QX_IndexList QX_MeshTopology::TopVertexEdges(int topVertex) const
-{
-    if (topVertex < 0 || topVertex >= TopVertexCount())
-        return {};
-    const int start = m_topVertexEdgeStart[topVertex];
-    return {m_topVertexEdge.Array() + start, m_topVertexEdgeStart[topVertex + 1] - start};
-}
-
-QX_IndexList QX_MeshTopology::TopEdgeFaces(int edge) const
-{
-    if (edge < 0 || edge >= TopEdgeCount())
-        return {};
-    const int start = m_edgeFaceStart[edge];
-    return {m_edgeFace.Array() + start, m_edgeFaceStart[edge + 1] - start};
-}
-
 int QX_MeshTopology::TopEdge(int topVertexA, int topVertexB) const
 {
     if (topVertexA < 0 || topVertexA >= TopVertexCount() || topVertexB < 0 ||

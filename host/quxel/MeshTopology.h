@@ -61,16 +61,25 @@ public:
     int TopFaceCount() const { return m_topFaces.Count(); }
 
     // The mesh vertices grouped in topological vertex t, ascending.
-    QX_IndexList TopVertexMeshVertices(int topVertex) const;
+    QX_IndexList TopVertexMeshVertices(int topVertex) const
+    {
+        return List(m_topVertexMeshStart, m_topVertexMesh, topVertex, TopVertexCount());
+    }
     // The edges that end at topological vertex t, ascending.
-    QX_IndexList TopVertexEdges(int topVertex) const;
+    QX_IndexList TopVertexEdges(int topVertex) const
+    {
+        return List(m_topVertexEdgeStart, m_topVertexEdge, topVertex, TopVertexCount());
+    }
     QX_3fPoint TopVertexPoint(int topVertex) const { return m_topVertexPoints[topVertex]; }
     // The topological vertex of a mesh vertex.
     int MeshVertexTopVertex(int meshVertex) const { return m_meshToTopVertex[meshVertex]; }
 
     const QX_MeshTopEdge& TopEdgeAt(int edge) const { return m_topEdges[edge]; }
     // The faces that use edge e, ascending, each once.
-    QX_IndexList TopEdgeFaces(int edge) const;
+    QX_IndexList TopEdgeFaces(int edge) const
+    {
+        return List(m_edgeFaceStart, m_edgeFace, edge, TopEdgeCount());
+    }
     // The edge joining two topological vertices (in either order), or -1.
     int TopEdge(int topVertexA, int topVertexB) const;
 
@@ -83,6 +92,15 @@ public:
     bool IsManifold() const;
 
 private:
+    // Run i of a flat list through its offset table; empty for i outside [0, count).
+    static QX_IndexList List(const QX_SimpleArray<int>& start, const QX_SimpleArray<int>& list,
+                             int i, int count)
+    {
+        if (i < 0 || i >= count)
+            return {};
+        return {list.Array() + start[i], start[i + 1] - start[i]};
+    }
+
     const QX_Mesh* m_mesh;
     QX_SimpleArray<int> m_meshToTopVertex;
     QX_SimpleArray<QX_3fPoint> m_topVertexPoints;

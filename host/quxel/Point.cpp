@@ -6,50 +6,6 @@
 const QX_3fPoint QX_forigin(0.0f, 0.0f, 0.0f);
 const QX_3fVector QX_fzero_vector(0.0f, 0.0f, 0.0f);
 
-QX_3fPoint QX_3fPoint::operator+(const QX_3fVector& v) const
-{
-    return {x + v.x, y + v.y, z + v.z};
-}
-
-QX_3fPoint QX_3fPoint::operator+(const QX_3fPoint& p) const
-{
-    return {x + p.x, y + p.y, z + p.z};
-}
-
-QX_3fPoint QX_3fPoint::operator-(const QX_3fVector& v) const
-{
-    return {x - v.x, y - v.y, z - v.z};
-}
-
-QX_3fVector QX_3fPoint::operator-(const QX_3fPoint& p) const
-{
-    return {x - p.x, y - p.y, z - p.z};
-}
-
-QX_3fPoint& QX_3fPoint::operator+=(const QX_3fVector& v)
-{
-    x += v.x;
-    y += v.y;
-    z += v.z;
-    return *this;
-}
-
-QX_3fPoint& QX_3fPoint::operator+=(const QX_3fPoint& p)
-{
-    x += p.x;
-    y += p.y;
-    z += p.z;
-    return *this;
-}
-
-QX_3fPoint& QX_3fPoint::operator/=(float s)
-{
-    x /= s;
-    y /= s;
-    z /= s;
-    return *this;
-}
-
 double QX_3fPoint::DistanceTo(const QX_3fPoint& p) const
 {
     // The differences are taken in double so that nearby points far from the origin keep
@@ -58,72 +14,6 @@ double QX_3fPoint::DistanceTo(const QX_3fPoint& p) const
     const double dy = static_cast<double>(p.y) - y;
     const double dz = static_cast<double>(p.z) - z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-QX_3fVector& QX_3fVector::operator+=(const QX_3fVector& v)
-{
-    x += v.x;
-    y += v.y;
-    z += v.z;
-    return *this;
-}
-
-QX_3fVector& QX_3fVector::operator-=(const QX_3fVector& v)
-{
-    x -= v.x;
-    y -= v.y;
-    z -= v.z;
-    return *this;
-}
-
-QX_3fVector& QX_3fVector::operator*=(float s)
-{
-    x *= s;
-    y *= s;
-    z *= s;
-    return *this;
-}
-
-QX_3fVector& QX_3fVector::operator/=(float s)
-{
-    x /= s;
-    y /= s;
-    z /= s;
-    return *this;
-}
-
-double QX_3fVector::LengthSquared() const
-{
-    const double dx = x, dy = y, dz = z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
-double QX_3fVector::Length() const
-{
-    return std::sqrt(LengthSquared());
-}
-
-bool QX_3fVector::Unitize()
-{
-    // Squaring in double neither overflows for large float components nor underflows for
-    // denormal ones, so every finite non-zero vector can be scaled.
-    const double length = Length();
-    if (!(length > 0.0) || !std::isfinite(length))
-        return false;
-    x = static_cast<float>(x / length);
-    y = static_cast<float>(y / length);
-    z = static_cast<float>(z / length);
-    return true;
-}
-
-float QX_DotProduct(const QX_3fVector& a, const QX_3fVector& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-QX_3fVector QX_CrossProduct(const QX_3fVector& a, const QX_3fVector& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 QX_Xform::QX_Xform(double d)

@@ -2,6 +2,7 @@
 // Points, vectors, colours and the 4 x 4 transform of the geometry library. Mesh data are
 // single precision; lengths and distances are answered in double precision, computed from
 // the float coordinates.
+#include <cmath>
 #include <cstdint>
 
 struct QX_3fVector;
@@ -61,15 +62,29 @@ struct QX_3fPoint
     QX_3fPoint() = default;
     QX_3fPoint(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
 
+    // Defined inline below (after QX_3fVector): the softening and the topology call these
+    // in their innermost loops.
     QX_3fPoint operator+(const QX_3fVector& v) const;
-    QX_3fPoint operator+(const QX_3fPoint& p) const;
+    QX_3fPoint operator+(const QX_3fPoint& p) const { return {x + p.x, y + p.y, z + p.z}; }
     QX_3fPoint operator-(const QX_3fVector& v) const;
     QX_3fVector operator-(const QX_3fPoint& p) const;
     QX_3fPoint operator*(float s) const { return {x * s, y * s, z * s}; }
     QX_3fPoint operator/(float s) const { return {x / s, y / s, z / s}; }
     QX_3fPoint& operator+=(const QX_3fVector& v);
-    QX_3fPoint& operator+=(const QX_3fPoint& p);
-    QX_3fPoint& operator/=(float s);
+    QX_3fPoint& operator+=(const QX_3fPoint& p)
+    {
+        x += p.x;
+        y += p.y;
+        z += p.z;
+        return *this;
+    }
+    QX_3fPoint& operator/=(float s)
+    {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
 
     // Exact comparison of the coordinates (-0 equals 0).
     bool operator==(const QX_3fPoint& p) const { return x == p.x && y == p.y && z == p.z; }
@@ -90,26 +105,97 @@ struct QX_3fVector
     QX_3fVector operator-() const { return {-x, -y, -z}; }
     QX_3fVector operator*(float s) const { return {x * s, y * s, z * s}; }
     QX_3fVector operator/(float s) const { return {x / s, y / s, z / s}; }
-    QX_3fVector& operator+=(const QX_3fVector& v);
-    QX_3fVector& operator-=(const QX_3fVector& v);
-    QX_3fVector& operator*=(float s);
-    QX_3fVector& operator/=(float s);
+    QX_3fVector& operator+=(const QX_3fVector& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    QX_3fVector& operator-=(const QX_3fVector& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    QX_3fVector& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    QX_3fVector& operator/=(float s)
+    {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
 
     bool operator==(const QX_3fVector& v) const { return x == v.x && y == v.y && z == v.z; }
     bool operator!=(const QX_3fVector& v) const { return !(*this == v); }
 
-    double Length() const;
-    double LengthSquared() const;
+    double Length() const { return std::sqrt(LengthSquared()); }
+    double LengthSquared() const
+    {
+        const double dx = x, dy = y, dz = z;
+        return dx * dx + dy * dy + dz * dz;
+    }
     // Scales to unit length; a zero (or non-finite) vector answers false and stays as it is.
-    bool Unitize();
+    bool Unitize()
+    {
+        // Squaring in double neither overflows for large float components nor underflows for
+        // denormal ones, so every finite non-zero vector can be scaled.
+        const double length = Length();
+        if (!(length > 0.0) || !std::isfinite(length))
+            return false;
+        x = static_cast<float>(x / length);
+        y = static_cast<float>(y / length);
+        z = static_cast<float>(z / length);
+        return true;
+    }
     bool IsZero() const { return x == 0.0f && y == 0.0f && z == 0.0f; }
 };
 
-inline QX_3fPoint operator*(float s, const QX_3fPoint& p) { return p * s; }
-inline QX_3fVector operator*(float s, const QX_3fVector& v) { return v * s; }
+inline QX_3fPoint operator*(float s, const QX_3fPoint& p)
+{
+    return p * s;
+}
+inline QX_3fVector operator*(float s, const QX_3fVector& v)
+{
+    return v * s;
+}
 
-float QX_DotProduct(const QX_3fVector& a, const QX_3fVector& b);
-QX_3fVector QX_CrossProduct(const QX_3fVector& a, const QX_3fVector& b);
+inline QX_3fPoint QX_3fPoint::operator+(const QX_3fVector& v) const
+{
+    return {x + v.x, y + v.y, z + v.z};
+}
+inline QX_3fPoint QX_3fPoint::operator-(const QX_3fVector& v) const
+{
+    return {x - v.x, y - v.y, z - v.z};
+}
+inline QX_3fVector QX_3fPoint::operator-(const QX_3fPoint& p) const
+{
+    return {x - p.x, y - p.y, z - p.z};
+}
+inline QX_3fPoint& QX_3fPoint::operator+=(const QX_3fVector& v)
+{
+    x += v.x;
+    y += v.y;
+    z += v.z;
+    return *this;
+}
+
+inline float QX_DotProduct(const QX_3fVector& a, const QX_3fVector& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline QX_3fVector QX_CrossProduct(const QX_3fVector& a, const QX_3fVector& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 extern const QX_3fPoint QX_forigin;
 extern const QX_3fVector QX_fzero_vector;
