@@ -7,6 +7,10 @@
 // above: n + 10,000) before Reserve, so repeated appends reallocate rarely: assigning a
 // 10-character text to a new string gives capacity 33, a 40-character text 165.
 //
+// A string without text of its own (default-constructed, or copied from an empty one) shares
+// one read-only terminator and allocates nothing until text arrives; its capacity is 1 all
+// the same. A read document holds hundreds of thousands of such strings.
+//
 // The length is counted on demand and remembered; after writing through GetBuffer the
 // caller calls InvalidateLength(). Operations that cannot report failure throw
 // std::bad_alloc when the allocator gives no memory; GetBuffer and GetBufferExact answer
@@ -133,10 +137,21 @@ private:
     void CopyFrom(const char16_t* text, int count, int grow);
     bool Aliases(const char16_t* p) const;
     void RemoveHead(int count);
+    // Ends the text at length, which must lie within it.
+    void Truncate(int length);
+    bool OwnsText() const { return m_text != SharedTerminator(); }
+    // The text made the string's own before it is written through; null when no memory.
+    char16_t* WritableText();
+    static char16_t* SharedTerminator()
+    {
+        // Never written through: every write of text allocates first (WritableText).
+        static const char16_t terminator[2] = {0, 0};
+        return const_cast<char16_t*>(terminator);
+    }
 
-    char16_t* m_text;
+    char16_t* m_text = SharedTerminator();
     char* m_narrow = nullptr;
-    unsigned m_capacity = 0;
+    unsigned m_capacity = 1;
     mutable int m_length = 0;
 };
 
