@@ -322,10 +322,9 @@ const char* CUlxString::ToNarrow()
     return m_narrow;
 }
 
-int CUlxString::Length() const
+int CUlxString::CountLength() const
 {
-    if (m_length < 0)
-        m_length = TextLength(m_text);
+    m_length = TextLength(m_text);
     return m_length;
 }
 

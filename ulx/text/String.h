@@ -48,7 +48,7 @@ public:
     // The text in the ANSI code page, valid until the next call or destruction. Calling it
     // again on an unchanged string answers the same pointer.
     const char* ToNarrow();
-    int Length() const;
+    int Length() const { return m_length >= 0 ? m_length : CountLength(); }
     bool IsEmpty() const { return m_text[0] == 0; }
     void Empty();
     void InvalidateLength() { m_length = -1; }
@@ -137,6 +137,7 @@ private:
     void CopyFrom(const char16_t* text, int count, int grow);
     bool Aliases(const char16_t* p) const;
     void RemoveHead(int count);
+    int CountLength() const;
     // Ends the text at length, which must lie within it.
     void Truncate(int length);
     bool OwnsText() const { return m_text != SharedTerminator(); }
