@@ -62,6 +62,11 @@ std::pair<const char16_t*, const char16_t*> TrimRange(const char16_t* begin, con
     return {begin, end};
 }
 
+bool IsBlank(const char16_t* begin, const char16_t* end)
+{
+    return std::all_of(begin, end, IsSpace);
+}
+
 bool IsNamedEntity(const char16_t* begin, const char16_t* end)
 {
     static const std::u16string_view entities[] = {u"&quot;", u"&apos;", u"&lt;", u"&gt;",
@@ -391,8 +396,10 @@ struct CUlx_XMLNode::Reader
         const size_t firstPiece = pieces.size();
         for (;;)
         {
+            // Blank runs before the element's first text add nothing to it and are not
+            // kept, so an element of children alone (most of a document) keeps no pieces.
             const char16_t* next = Find(pos, u'<');
-            if (next > pos)
+            if (next > pos && (pieces.size() > firstPiece || !IsBlank(pos, next)))
                 pieces.emplace_back(pos, next);
             pos = next;
             const Tag inner = FindTag(pos);
