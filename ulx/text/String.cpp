@@ -269,6 +269,21 @@ void CUlxString::Assign(const char16_t* text, int count)
     CopyFrom(text, count, count);
 }
 
+void CUlxString::AssignExact(const char16_t* text, int count)
+{
+    if (!text || count <= 0 || Aliases(text))
+    {
+        CopyFrom(text, count, -1);
+        return;
+    }
+    // The common case, a source elsewhere, in one allocation and one copy.
+    if (Reserve(count) < static_cast<unsigned>(count) + 1)
+        throw std::bad_alloc();
+    std::memcpy(m_text, text, static_cast<size_t>(count) * sizeof(char16_t));
+    m_text[count] = 0;
+    m_length = count;
+}
+
 void CUlxString::CopyFrom(const char16_t* text, int count, int grow)
 {
     if (!text || count <= 0)
@@ -279,7 +294,10 @@ void CUlxString::CopyFrom(const char16_t* text, int count, int grow)
     // A source inside our own buffer is found again by its offset after reallocation.
     const bool own = Aliases(text);
     const ptrdiff_t offset = own ? text - m_text : 0;
-    Need(*this, grow, static_cast<long long>(count) + 1);
+    if (grow >= 0)
+        Need(*this, grow, static_cast<long long>(count) + 1);
+    else if (Reserve(count) < static_cast<unsigned>(count) + 1)
+        throw std::bad_alloc();
     if (own)
         text = m_text + offset;
     std::memmove(m_text, text, static_cast<size_t>(count) * sizeof(char16_t));

@@ -43,6 +43,10 @@ public:
     CUlxString& operator=(int value);
     // Exactly count characters of text; the source may lie inside this string's buffer.
     void Assign(const char16_t* text, int count);
+    // The same with room for exactly them: the capacity becomes count + 1 unless it is more.
+    // Read documents hold many short names and values; sizing them exactly instead of with
+    // the growth margin keeps a tree several times smaller and its text close together.
+    void AssignExact(const char16_t* text, int count);
 
     const char16_t* Text() const { return m_text; }
     // The text in the ANSI code page, valid until the next call or destruction. Calling it
@@ -133,7 +137,8 @@ public:
     void EncodeNonAscii();
 
 private:
-    // Copies count characters after ReserveGrow(grow); the source may be our own buffer.
+    // Copies count characters after ReserveGrow(grow), or after Reserve(count) when grow is
+    // negative; the source may be our own buffer.
     void CopyFrom(const char16_t* text, int count, int grow);
     bool Aliases(const char16_t* p) const;
     void RemoveHead(int count);

@@ -7,7 +7,6 @@
 #include "ulx/xml/XMLNode.h"
 
 #include "host/win/WideText.h"
-#include "ulx/xml/ExactText.h"
 #include "ulx/xml/XMLException.h"
 
 #include <algorithm>
@@ -299,7 +298,7 @@ struct CUlx_XMLNode::Reader
         std::tie(nameBegin, nameEnd) = TrimRange(nameBegin, nameEnd);
         if (IsUnwritableName(nameBegin, nameEnd))
             Fail(CUlx_XMLException::BadTagName, tag);
-        AssignExactText(node.m_tagName, nameBegin, static_cast<int>(nameEnd - nameBegin));
+        node.m_tagName.AssignExact(nameBegin, static_cast<int>(nameEnd - nameBegin));
 
         auto [list, listEnd] = StripTagText(tag.begin, tag.end);
         while (list < listEnd && *list != u' ')
@@ -329,7 +328,7 @@ struct CUlx_XMLNode::Reader
 
             auto property = std::make_unique<CUlx_XMLProperty>();
             // The name is trimmed already.
-            AssignExactText(property->m_name, attrBegin, static_cast<int>(attrEnd - attrBegin));
+            property->m_name.AssignExact(attrBegin, static_cast<int>(attrEnd - attrBegin));
             SetPendingValue(property->Value(), open + 1, close);
             AttachAttribute(node, property.release());
 

@@ -403,3 +403,21 @@ TEST(String, EmptyStringsWriteIntoBuffersOfTheirOwn)
     EXPECT_EQ(c.Capacity(), 33u);
     EXPECT_EQ(Str(CUlxString()), u"");
 }
+
+TEST(String, AssignExactLeavesNoGrowthMargin)
+{
+    CUlxString s;
+    s.AssignExact(u"abcdef", 4);
+    EXPECT_EQ(Str(s), u"abcd");
+    EXPECT_EQ(s.Length(), 4);
+    EXPECT_EQ(s.Capacity(), 5u);
+    s.AssignExact(s.Text() + 1, 2); // a piece of its own buffer
+    EXPECT_EQ(Str(s), u"bc");
+    EXPECT_EQ(s.Capacity(), 5u) << "capacity never shrinks";
+    s.AssignExact(u"0123456789", 10);
+    EXPECT_EQ(Str(s), u"0123456789");
+    EXPECT_EQ(s.Capacity(), 11u);
+    s.AssignExact(nullptr, 3);
+    EXPECT_EQ(Str(s), u"");
+    EXPECT_EQ(s.Length(), 0);
+}
