@@ -294,15 +294,14 @@ struct CUlx_XMLNode::Reader
 
     void ParseStartTag(CUlx_XMLNode& node, const Tag& tag)
     {
-        auto [nameBegin, nameEnd] = TagNameRange(tag.begin, tag.end);
-        std::tie(nameBegin, nameEnd) = TrimRange(nameBegin, nameEnd);
+        // The name runs up to the first space of the stripped tag, the attributes follow.
+        auto [stripped, listEnd] = StripTagText(tag.begin, tag.end);
+        const char16_t* list = std::find(stripped, listEnd, u' ');
+        auto [nameBegin, nameEnd] = TrimRange(stripped, list);
         if (IsUnwritableName(nameBegin, nameEnd))
             Fail(CUlx_XMLException::BadTagName, tag);
         node.m_tagName.AssignExact(nameBegin, static_cast<int>(nameEnd - nameBegin));
 
-        auto [list, listEnd] = StripTagText(tag.begin, tag.end);
-        while (list < listEnd && *list != u' ')
-            ++list;
         while (list < listEnd && IsSpace(*list))
             ++list;
         while (list < listEnd)
