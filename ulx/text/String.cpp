@@ -75,10 +75,11 @@ unsigned CUlxString::Reserve(int n)
     {
         // One spare character beyond the capacity, as the buffer has always had.
         const size_t bytes = (static_cast<size_t>(n) + 2) * sizeof(char16_t);
-        auto* grown = static_cast<char16_t*>(qxrealloc(m_text, bytes));
+        const bool owned = OwnsText();
+        auto* grown = static_cast<char16_t*>(qxrealloc(owned ? m_text : nullptr, bytes));
         if (!grown)
             return m_capacity;
-        if (!m_text)
+        if (!owned)
             grown[0] = 0;
         m_text = grown;
         m_capacity = static_cast<unsigned>(n) + 1;
@@ -100,13 +101,27 @@ char16_t* CUlxString::GetBuffer(int n)
         return nullptr;
     if (m_capacity < static_cast<unsigned>(n))
         ReserveGrow(n);
-    return m_capacity < static_cast<unsigned>(n) ? nullptr : m_text;
+    return m_capacity < static_cast<unsigned>(n) ? nullptr : WritableText();
 }
 
 char16_t* CUlxString::GetBufferExact(int n)
 {
     if (n < 0 || Reserve(n) < static_cast<unsigned>(n) + 1)
         return nullptr;
+    return WritableText();
+}
+
+char16_t* CUlxString::WritableText()
+{
+    if (OwnsText())
+        return m_text;
+    // The shared terminator is never written: the caller gets a buffer of the capacity
+    // (and the spare character) the string already answers.
+    auto* own = static_cast<char16_t*>(qxmalloc((m_capacity + 1) * sizeof(char16_t)));
+    if (!own)
+        return nullptr;
+    own[0] = 0;
+    m_text = own;
     return m_text;
 }
 
@@ -132,11 +147,7 @@ void Need(CUlxString& s, long long units)
 
 // ---- construction and assignment
 
-CUlxString::CUlxString() : m_text(nullptr)
-{
-    if (Reserve(0) == 0)
-        throw std::bad_alloc();
-}
+CUlxString::CUlxString() = default;
 
 CUlxString::CUlxString(const CUlxString& other) : CUlxString()
 {
@@ -171,7 +182,8 @@ CUlxString::CUlxString(char c) : CUlxString()
 
 CUlxString::~CUlxString()
 {
-    qxfree(m_text);
+    if (OwnsText())
+        qxfree(m_text);
     qxfree(m_narrow);
 }
 
@@ -257,6 +269,21 @@ void CUlxString::Assign(const char16_t* text, int count)
     CopyFrom(text, count, count);
 }
 
+void CUlxString::AssignExact(const char16_t* text, int count)
+{
+    if (!text || count <= 0 || Aliases(text))
+    {
+        CopyFrom(text, count, -1);
+        return;
+    }
+    // The common case, a source elsewhere, in one allocation and one copy.
+    if (Reserve(count) < static_cast<unsigned>(count) + 1)
+        throw std::bad_alloc();
+    std::memcpy(m_text, text, static_cast<size_t>(count) * sizeof(char16_t));
+    m_text[count] = 0;
+    m_length = count;
+}
+
 void CUlxString::CopyFrom(const char16_t* text, int count, int grow)
 {
     if (!text || count <= 0)
@@ -267,7 +294,10 @@ void CUlxString::CopyFrom(const char16_t* text, int count, int grow)
     // A source inside our own buffer is found again by its offset after reallocation.
     const bool own = Aliases(text);
     const ptrdiff_t offset = own ? text - m_text : 0;
-    Need(*this, grow, static_cast<long long>(count) + 1);
+    if (grow >= 0)
+        Need(*this, grow, static_cast<long long>(count) + 1);
+    else if (Reserve(count) < static_cast<unsigned>(count) + 1)
+        throw std::bad_alloc();
     if (own)
         text = m_text + offset;
     std::memmove(m_text, text, static_cast<size_t>(count) * sizeof(char16_t));
@@ -277,8 +307,15 @@ void CUlxString::CopyFrom(const char16_t* text, int count, int grow)
 
 void CUlxString::Empty()
 {
-    m_text[0] = 0;
-    m_length = 0;
+    Truncate(0);
+}
+
+void CUlxString::Truncate(int length)
+{
+    // Also keeps the shared terminator of a string without text unwritten.
+    if (m_text[length])
+        m_text[length] = 0;
+    m_length = length;
 }
 
 // ---- access
@@ -303,10 +340,9 @@ const char* CUlxString::ToNarrow()
     return m_narrow;
 }
 
-int CUlxString::Length() const
+int CUlxString::CountLength() const
 {
-    if (m_length < 0)
-        m_length = TextLength(m_text);
+    m_length = TextLength(m_text);
     return m_length;
 }
 
@@ -522,8 +558,7 @@ void CUlxString::TrimRight()
     int end = Length();
     while (end > 0 && win::IsWSpace(m_text[end - 1]))
         --end;
-    m_text[end] = 0;
-    m_length = end;
+    Truncate(end);
 }
 
 void CUlxString::Trim()
@@ -549,8 +584,7 @@ void CUlxString::TrimRight(const char16_t* set)
     int end = Length();
     while (end > 0 && InSet(m_text[end - 1], set))
         --end;
-    m_text[end] = 0;
-    m_length = end;
+    Truncate(end);
 }
 
 void CUlxString::TrimLeft(char16_t c)

@@ -7,6 +7,10 @@
 // above: n + 10,000) before Reserve, so repeated appends reallocate rarely: assigning a
 // 10-character text to a new string gives capacity 33, a 40-character text 165.
 //
+// A string without text of its own (default-constructed, or copied from an empty one) shares
+// one read-only terminator and allocates nothing until text arrives; its capacity is 1 all
+// the same. A read document holds hundreds of thousands of such strings.
+//
 // The length is counted on demand and remembered; after writing through GetBuffer the
 // caller calls InvalidateLength(). Operations that cannot report failure throw
 // std::bad_alloc when the allocator gives no memory; GetBuffer and GetBufferExact answer
@@ -39,12 +43,16 @@ public:
     CUlxString& operator=(int value);
     // Exactly count characters of text; the source may lie inside this string's buffer.
     void Assign(const char16_t* text, int count);
+    // The same with room for exactly them: the capacity becomes count + 1 unless it is more.
+    // Read documents hold many short names and values; sizing them exactly instead of with
+    // the growth margin keeps a tree several times smaller and its text close together.
+    void AssignExact(const char16_t* text, int count);
 
     const char16_t* Text() const { return m_text; }
     // The text in the ANSI code page, valid until the next call or destruction. Calling it
     // again on an unchanged string answers the same pointer.
     const char* ToNarrow();
-    int Length() const;
+    int Length() const { return m_length >= 0 ? m_length : CountLength(); }
     bool IsEmpty() const { return m_text[0] == 0; }
     void Empty();
     void InvalidateLength() { m_length = -1; }
@@ -129,14 +137,27 @@ public:
     void EncodeNonAscii();
 
 private:
-    // Copies count characters after ReserveGrow(grow); the source may be our own buffer.
+    // Copies count characters after ReserveGrow(grow), or after Reserve(count) when grow is
+    // negative; the source may be our own buffer.
     void CopyFrom(const char16_t* text, int count, int grow);
     bool Aliases(const char16_t* p) const;
     void RemoveHead(int count);
+    int CountLength() const;
+    // Ends the text at length, which must lie within it.
+    void Truncate(int length);
+    bool OwnsText() const { return m_text != SharedTerminator(); }
+    // The text made the string's own before it is written through; null when no memory.
+    char16_t* WritableText();
+    static char16_t* SharedTerminator()
+    {
+        // Never written through: every write of text allocates first (WritableText).
+        static const char16_t terminator[2] = {0, 0};
+        return const_cast<char16_t*>(terminator);
+    }
 
-    char16_t* m_text;
+    char16_t* m_text = SharedTerminator();
     char* m_narrow = nullptr;
-    unsigned m_capacity = 0;
+    unsigned m_capacity = 1;
     mutable int m_length = 0;
 };
 

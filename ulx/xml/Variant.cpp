@@ -3,7 +3,6 @@
 #include "host/win/CodePage.h"
 #include "host/win/WideText.h"
 #include "ulx/text/Base64.h"
-#include "ulx/xml/ExactText.h"
 #include "ulx/xml/XMLException.h"
 
 #include <algorithm>
@@ -219,7 +218,7 @@ void CUlxVariant::SetPendingText(const char16_t* text, int count)
 {
     m_buffer.Release();
     m_type = ValueType::String;
-    AssignExactText(m_text, text, count);
+    m_text.AssignExact(text, count);
     m_pending = true;
 }
 

@@ -1,7 +1,5 @@
 #include "ulx/xml/XMLProperty.h"
 
-#include "ulx/xml/ExactText.h"
-
 CUlx_XMLProperty::CUlx_XMLProperty() = default;
 
 CUlx_XMLProperty::CUlx_XMLProperty(const CUlxString& name, const CUlxVariant& value)
@@ -37,6 +35,6 @@ void CUlx_XMLProperty::SetName(const CUlxString& name)
 
 void CUlx_XMLProperty::SetName(const char16_t* name, int count)
 {
-    AssignExactText(m_name, name, count);
+    m_name.AssignExact(name, count);
     m_name.Trim();
 }

@@ -7,7 +7,6 @@
 #include "ulx/xml/XMLNode.h"
 
 #include "host/win/WideText.h"
-#include "ulx/xml/ExactText.h"
 #include "ulx/xml/XMLException.h"
 
 #include <algorithm>
@@ -20,10 +19,13 @@
 namespace
 {
 
-// Printable ASCII is never white space; only the rest asks the runtime.
+// Printable ASCII is never white space and the usual four always are; only the rest asks
+// the runtime.
 bool IsSpace(char16_t c)
 {
-    return (c <= u' ' || c >= 0x7F) && win::IsWSpace(c);
+    if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')
+        return true;
+    return (c < u' ' || c >= 0x7F) && win::IsWSpace(c);
 }
 
 bool IsNameStripped(char16_t c, bool front)
@@ -59,6 +61,11 @@ std::pair<const char16_t*, const char16_t*> TrimRange(const char16_t* begin, con
     return {begin, end};
 }
 
+bool IsBlank(const char16_t* begin, const char16_t* end)
+{
+    return std::all_of(begin, end, IsSpace);
+}
+
 bool IsNamedEntity(const char16_t* begin, const char16_t* end)
 {
     static const std::u16string_view entities[] = {u"&quot;", u"&apos;", u"&lt;", u"&gt;",
@@ -81,16 +88,6 @@ bool IsUnwritableName(const char16_t* begin, const char16_t* end)
     if (*begin == u'/' || *begin == u'?' || end[-1] == u'/')
         return true;
     return end - begin >= 3 && begin[0] == u'!' && begin[1] == u'-' && begin[2] == u'-';
-}
-
-bool ContainsAmpersand(const char16_t* begin, const char16_t* end)
-{
-    for (; begin < end; ++begin)
-    {
-        if (*begin == u'&')
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -175,46 +172,51 @@ struct CUlx_XMLNode::Reader
             if (p == end)
                 Fail(CUlx_XMLException::TagNotFound, start, end);
         }
-        const char16_t* close = Find(p, u'>');
-        if (close == end)
-            Fail(CUlx_XMLException::EndTagNotFound, start, end);
+        const char16_t* close = ScanTag(p, start);
         pos = close + 1;
-        const Tag tag{p, close + 1};
-        Validate(tag);
-        return tag;
+        return Tag{p, close + 1};
     }
 
-    static void Validate(const Tag& tag)
+    // The ">" that closes the tag opening at open, validating the tag on the way: an even
+    // number of double quotes, no "<" but the first (the tag ends at the first ">", so
+    // that is what equal numbers of both come to), and every "&" starting a named entity
+    // that ends within the tag. One pass over the tag; entities are looked at only in the
+    // rare tags that hold an "&".
+    const char16_t* ScanTag(const char16_t* open, const char16_t* start) const
     {
-        int quotes = 0, opening = 0, closing = 0;
-        for (const char16_t* p = tag.begin; p < tag.end; ++p)
+        int quotes = 0;
+        bool marks = false;
+        const char16_t* close = open + 1;
+        for (; close < end; ++close)
         {
-            switch (*p)
-            {
-            case u'"':
-                ++quotes;
+            const char16_t c = *close;
+            // Letters and most punctuation lie above ">"; only the few below are looked at.
+            if (c > u'>')
+                continue;
+            if (c == u'>')
                 break;
-            case u'<':
-                ++opening;
-                break;
-            case u'>':
-                ++closing;
-                break;
-            case u'&':
+            quotes += c == u'"';
+            marks |= c == u'<' || c == u'&';
+        }
+        if (close == end)
+            Fail(CUlx_XMLException::EndTagNotFound, start, end);
+        const Tag tag{open, close + 1};
+        if (quotes % 2 != 0)
+            Fail(CUlx_XMLException::MalformedTag, tag);
+        for (const char16_t* p = open + 1; marks && p < close; ++p)
+        {
+            if (*p == u'<')
+                Fail(CUlx_XMLException::MalformedTag, tag);
+            if (*p == u'&')
             {
                 const char16_t* semicolon = p + 1;
-                while (semicolon < tag.end && *semicolon != u';')
+                while (semicolon < close && *semicolon != u';')
                     ++semicolon;
-                if (semicolon == tag.end || !IsNamedEntity(p, semicolon + 1))
+                if (semicolon == close || !IsNamedEntity(p, semicolon + 1))
                     Fail(CUlx_XMLException::MalformedTag, tag);
-                break;
-            }
-            default:
-                break;
             }
         }
-        if (quotes % 2 != 0 || opening != closing)
-            Fail(CUlx_XMLException::MalformedTag, tag);
+        return close;
     }
 
     static bool IsClosingTagOf(const CUlx_XMLNode& node, const Tag& tag)
@@ -228,10 +230,12 @@ struct CUlx_XMLNode::Reader
     }
 
     // The five named entities decoded in one pass, case sensitive, anything else kept as
-    // it is: the same result as replacing them one after the other, "&amp;" last.
+    // it is: the same result as replacing them one after the other, "&amp;" last. Runs
+    // between ampersands are copied whole.
     void SetPendingValue(CUlxVariant& value, const char16_t* begin, const char16_t* end)
     {
-        if (!ContainsAmpersand(begin, end))
+        const char16_t* amp = std::find(begin, end, u'&');
+        if (amp == end)
         {
             value.SetPendingText(begin, static_cast<int>(end - begin));
             return;
@@ -246,41 +250,58 @@ struct CUlx_XMLNode::Reader
                         {u"&lt;", 4, u'<'},
                         {u"&gt;", 4, u'>'},
                         {u"&amp;", 5, u'&'}};
-        decoded.clear();
-        for (const char16_t* p = begin; p < end;)
+        decoded.assign(begin, amp);
+        for (const char16_t* p = amp; p < end; p = amp)
         {
-            bool replaced = false;
-            if (*p == u'&')
+            // p is at an ampersand.
+            const char16_t* resume = p + 1;
+            char16_t character = u'&';
+            for (const auto& entity : entities)
             {
-                for (const auto& entity : entities)
+                if (static_cast<size_t>(end - p) >= entity.length &&
+                    std::equal(entity.name, entity.name + entity.length, p))
                 {
-                    if (static_cast<size_t>(end - p) >= entity.length &&
-                        std::equal(entity.name, entity.name + entity.length, p))
-                    {
-                        decoded += entity.character;
-                        p += entity.length;
-                        replaced = true;
-                        break;
-                    }
+                    character = entity.character;
+                    resume = p + entity.length;
+                    break;
                 }
             }
-            if (!replaced)
-                decoded += *p++;
+            decoded += character;
+            amp = std::find(resume, end, u'&');
+            decoded.append(resume, amp);
         }
         value.SetPendingText(decoded.data(), static_cast<int>(decoded.size()));
     }
 
+    // AttachProperty, with the names' lengths compared before their letters.
+    static void AttachAttribute(CUlx_XMLNode& node, CUlx_XMLProperty* property)
+    {
+        const CUlxString& name = property->m_name;
+        const int length = name.Length();
+        for (CUlx_XMLProperty** link = &node.m_firstProperty; *link; link = &(*link)->m_next)
+        {
+            CUlx_XMLProperty* other = *link;
+            if (other->m_name.Length() == length &&
+                win::WcsNICmp(other->m_name.Text(), name.Text(), static_cast<size_t>(length)) == 0)
+            {
+                *link = other->m_next;
+                delete other;
+                break;
+            }
+        }
+        node.PushProperty(property);
+    }
+
     void ParseStartTag(CUlx_XMLNode& node, const Tag& tag)
     {
-        auto [nameBegin, nameEnd] = TagNameRange(tag.begin, tag.end);
-        std::tie(nameBegin, nameEnd) = TrimRange(nameBegin, nameEnd);
+        // The name runs up to the first space of the stripped tag, the attributes follow.
+        auto [stripped, listEnd] = StripTagText(tag.begin, tag.end);
+        const char16_t* list = std::find(stripped, listEnd, u' ');
+        auto [nameBegin, nameEnd] = TrimRange(stripped, list);
         if (IsUnwritableName(nameBegin, nameEnd))
             Fail(CUlx_XMLException::BadTagName, tag);
-        AssignExactText(node.m_tagName, nameBegin, static_cast<int>(nameEnd - nameBegin));
+        node.m_tagName.AssignExact(nameBegin, static_cast<int>(nameEnd - nameBegin));
 
-        auto [list, listEnd] = StripTagText(tag.begin, tag.end);
-        while (list < listEnd && *list != u' ')
-            ++list;
         while (list < listEnd && IsSpace(*list))
             ++list;
         while (list < listEnd)
@@ -305,9 +326,10 @@ struct CUlx_XMLNode::Reader
                 Fail(CUlx_XMLException::MalformedTag, tag);
 
             auto property = std::make_unique<CUlx_XMLProperty>();
-            property->SetName(attrBegin, static_cast<int>(attrEnd - attrBegin));
+            // The name is trimmed already.
+            property->m_name.AssignExact(attrBegin, static_cast<int>(attrEnd - attrBegin));
             SetPendingValue(property->Value(), open + 1, close);
-            node.AttachProperty(property.release());
+            AttachAttribute(node, property.release());
 
             list = close + 1;
             while (list < listEnd && IsSpace(*list))
@@ -372,8 +394,10 @@ struct CUlx_XMLNode::Reader
         const size_t firstPiece = pieces.size();
         for (;;)
         {
+            // Blank runs before the element's first text add nothing to it and are not
+            // kept, so an element of children alone (most of a document) keeps no pieces.
             const char16_t* next = Find(pos, u'<');
-            if (next > pos)
+            if (next > pos && (pieces.size() > firstPiece || !IsBlank(pos, next)))
                 pieces.emplace_back(pos, next);
             pos = next;
             const Tag inner = FindTag(pos);

@@ -73,6 +73,9 @@ struct CUlx_XMLNode::Writer
         const char16_t* run = s;
         for (; s < end; ++s)
         {
+            // The five characters lie at or below ">"; letters lie above.
+            if (*s > u'>')
+                continue;
             const char16_t* entity;
             int entityLength;
             switch (*s)

@@ -370,3 +370,54 @@ TEST(String, LengthAfterWritingThroughTheBuffer)
 }
 
 } // namespace
+
+// Strings without text share one read-only terminator until text arrives: every way of
+// writing into an empty string must give it a buffer of its own first, and the trims and
+// clears that only end the text must leave the shared one alone.
+TEST(String, EmptyStringsWriteIntoBuffersOfTheirOwn)
+{
+    CUlxString a;
+    CUlxString b(a);
+    a.Empty();
+    a.TrimRight();
+    a.TrimRight(u"x");
+    a.TrimLeft();
+    a.MakeUpper();
+    EXPECT_EQ(a.Replace(u"x", u"y"), 0);
+    EXPECT_EQ(a.Capacity(), 1u) << "an empty string still answers capacity 1";
+
+    char16_t* exact = a.GetBufferExact(0);
+    ASSERT_NE(exact, nullptr);
+    exact[0] = 0;
+    exact[1] = u'x'; // the spare character beyond the capacity is there too
+    char16_t* grown = b.GetBuffer(1);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_NE(grown, exact) << "each string writes into its own buffer";
+    EXPECT_EQ(b.Capacity(), 1u) << "a buffer that fits is not grown";
+    grown[0] = 0;
+
+    CUlxString c;
+    EXPECT_EQ(c.Text()[0], 0) << "the shared terminator is untouched";
+    c.Append(u'q');
+    EXPECT_EQ(Str(c), u"q");
+    EXPECT_EQ(c.Capacity(), 33u);
+    EXPECT_EQ(Str(CUlxString()), u"");
+}
+
+TEST(String, AssignExactLeavesNoGrowthMargin)
+{
+    CUlxString s;
+    s.AssignExact(u"abcdef", 4);
+    EXPECT_EQ(Str(s), u"abcd");
+    EXPECT_EQ(s.Length(), 4);
+    EXPECT_EQ(s.Capacity(), 5u);
+    s.AssignExact(s.Text() + 1, 2); // a piece of its own buffer
+    EXPECT_EQ(Str(s), u"bc");
+    EXPECT_EQ(s.Capacity(), 5u) << "capacity never shrinks";
+    s.AssignExact(u"0123456789", 10);
+    EXPECT_EQ(Str(s), u"0123456789");
+    EXPECT_EQ(s.Capacity(), 11u);
+    s.AssignExact(nullptr, 3);
+    EXPECT_EQ(Str(s), u"");
+    EXPECT_EQ(s.Length(), 0);
+}

@@ -219,4 +219,32 @@ TEST(XMLRead, SettingsDocument)
     EXPECT_EQ(Str(decimals->GetNamedProperty(u"type")->Value().AsString()), u"int");
 }
 
+// Element text is not validated like tags are, so it may hold ampersands that start no
+// entity, cut entities and entities next to each other; only the five whole ones decode.
+TEST(XMLRead, DecodingKeepsWhatIsNoEntity)
+{
+    struct Case
+    {
+        const char16_t* text;
+        const char16_t* decoded;
+    } cases[] = {
+        {u"<a>&</a>", u"&"},
+        {u"<a>x & y</a>", u"x & y"},
+        {u"<a>&amp</a>", u"&amp"},
+        {u"<a>&&lt;&&gt;&</a>", u"&<&>&"},
+        {u"<a>&amp;amp;&AMP;</a>", u"&amp;&AMP;"},
+        {u"<a>1 &quot;2&apos; 3</a>", u"1 \"2' 3"},
+        {u"<a>&#60;&lt</a>", u"&#60;&lt"},
+    };
+    for (const Case& c : cases)
+    {
+        CUlx_XMLRootNode root;
+        root.ReadFromStream(c.text);
+        EXPECT_EQ(Text(root), c.decoded) << std::string(c.text, c.text + 8);
+    }
+    CUlx_XMLRootNode root;
+    root.ReadFromStream(u"<a b=\"&lt;&amp;&gt;x&quot;\"/>");
+    EXPECT_EQ(Str(root.GetNamedProperty(u"b")->Value().AsString()), u"<&>x\"");
+}
+
 } // namespace
