@@ -11,4 +11,7 @@ inline constexpr QX_UUID QX_nil_uuid = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 std::u16string QX_UuidToString(const QX_UUID& id);
 // False (and id unchanged) for anything but the 36-character form.
 bool QX_UuidFromString(const char16_t* text, QX_UUID& id);
-inline bool QX_UuidIsNil(const QX_UUID& id) { return id == QX_nil_uuid; }
+inline bool QX_UuidIsNil(const QX_UUID& id)
+{
+    return id == QX_nil_uuid;
+}
