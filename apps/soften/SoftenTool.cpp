@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -137,10 +138,17 @@ std::string JsonString(const std::string& text)
     return out + "\"";
 }
 
+// The shortest text that reads back as the same double, so JSON readers see 1e-10, not
+// 1.0000000000000000e-10.
 std::string Number(double value)
 {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    for (int precision = 1; precision <= 17; ++precision)
+    {
+        std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+        if (std::strtod(buffer, nullptr) == value)
+            break;
+    }
     return buffer;
 }
 
@@ -274,7 +282,7 @@ int SoftenMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
             << ", \"faces_out\": " << owned->FaceCount()
             << ", \"softened\": " << (softened ? "true" : "false")
             << ", \"weld_distance\": " << (weldDistance ? Number(*weldDistance) : "null")
-            << ", \"seconds\": " << Number(seconds) << "}\n"
+            << ", \"seconds\": " << Short(seconds) << "}\n"
             << std::flush;
     }
     else
