@@ -155,6 +155,12 @@ EdgeKind ClassifyEdge(const QX_Mesh& mesh, const QX_MeshTopology& topology, int 
     if (static_cast<unsigned>(record.end0) >= topVertexCount ||
         static_cast<unsigned>(record.end1) >= topVertexCount)
         return EdgeKind::Broken;
+    // Both faces reach both ends, being listed for the edge; where each end is a single mesh
+    // vertex they share it, so the edge is smooth, without reading the faces. Most edges of a
+    // render mesh are such.
+    if (topology.TopVertexMeshVertices(record.end0).Count() == 1 &&
+        topology.TopVertexMeshVertices(record.end1).Count() == 1)
+        return EdgeKind::Skip;
     const FaceCorners c0 = CornersOf(mesh, topology, record.face0);
     const FaceCorners c1 = CornersOf(mesh, topology, record.face1);
     record.v0End0 = CornerVertex(c0, record.end0);
