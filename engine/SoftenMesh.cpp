@@ -550,11 +550,21 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
 
     // 2. creases, and the numbers of the vertices each one adds
     std::vector<uint8_t> isCrease(static_cast<size_t>(topEdgeCount), 0);
-    // Grown as creases are found rather than reserved for every edge: a reservation that
-    // large is mapped fresh on each call and, placed in the middle of the address space,
-    // keeps the allocator from reusing the memory of earlier calls (four times the page
-    // faults per call on a million faces of cylinders).
+    // Reserved for the edges that may be creases, those with an end of several mesh vertices,
+    // rather than for every edge: a reservation for every edge is mapped fresh on each call
+    // and, placed in the middle of the address space, keeps the allocator from reusing the
+    // memory of earlier calls (four times the page faults per call on a million faces of
+    // cylinders), while growing as creases are found copies the records time and again.
     std::vector<CCrease> creases;
+    {
+        size_t candidates = 0;
+        for (int edge = 0; edge < topEdgeCount; ++edge)
+        {
+            const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
+            candidates += groupSize(e.topVertex[0]) > 1 || groupSize(e.topVertex[1]) > 1;
+        }
+        creases.reserve(candidates);
+    }
     int nextVertex = sourceVertexCount;
     for (int edge = 0; edge < topEdgeCount; ++edge)
     {
