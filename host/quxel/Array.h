@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -91,7 +92,8 @@ public:
         const size_t count = static_cast<size_t>(last - first);
         if (count == 0)
             return;
-        if (first >= m_data && first < m_data + m_capacity)
+        if (!std::less<const Cell*>()(first, m_data) &&
+            std::less<const Cell*>()(first, m_data + m_capacity))
         {
             QX_BitwiseStore copy; // a run of this array itself
             copy.assign(first, last);
