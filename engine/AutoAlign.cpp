@@ -314,8 +314,7 @@ public:
 
     void Store(int vertex, const PointCells& c)
     {
-        const int64_t kx = c.axis[0].key, ky = c.axis[1].key, kz = c.axis[2].key;
-        const uint64_t hash = Hash(kx, ky, kz);
+        const uint64_t hash = Hash(c.axis[0].key, c.axis[1].key, c.axis[2].key);
         const uint32_t tag = static_cast<uint32_t>(hash >> 32);
         const int entry = static_cast<int>(m_entries.size());
         const size_t bit = OccupiedBit(hash);
@@ -325,14 +324,13 @@ public:
             Slot& s = m_slots[slot];
             if (s.head < 0)
             {
-                m_entries.push_back({kx, ky, kz, vertex, -1});
+                m_entries.push_back({m_vertices[vertex], vertex, -1});
                 s = {tag, entry};
                 return;
             }
-            const Entry& first = m_entries[static_cast<size_t>(s.head)];
-            if (s.tag == tag && first.kx == kx && first.ky == ky && first.kz == kz)
+            if (s.tag == tag)
             {
-                m_entries.push_back({kx, ky, kz, vertex, s.head});
+                m_entries.push_back({m_vertices[vertex], vertex, s.head});
                 s.head = entry;
                 return;
             }
@@ -346,11 +344,15 @@ private:
         int head;     // the cell's latest entry, -1 for an empty slot
     };
 
+    // A slot holds the entries of every cell whose hash shares its tag and home slot: seldom
+    // more than one cell, and never a wrong answer, since a stored position closer than the
+    // threshold lies in one of the cells a query looks into anyway. So an entry needs no cell
+    // keys, and it keeps its position beside it (a stored vertex never moves again).
     struct Entry
     {
-        int64_t kx, ky, kz;
+        QX_3fPoint point;
         int vertex;
-        int next; // the cell's previous entry, or -1
+        int next; // the slot's previous entry, or -1
     };
 
     static uint64_t Hash(int64_t kx, int64_t ky, int64_t kz)
@@ -381,10 +383,7 @@ private:
             const Slot& s = m_slots[slot];
             if (s.head < 0)
                 return -1;
-            if (s.tag != tag)
-                continue;
-            const Entry& first = m_entries[static_cast<size_t>(s.head)];
-            if (first.kx == kx && first.ky == ky && first.kz == kz)
+            if (s.tag == tag)
                 return s.head;
         }
     }
@@ -393,8 +392,9 @@ private:
     {
         for (; entry >= 0; entry = m_entries[static_cast<size_t>(entry)].next)
         {
-            const int vertex = m_entries[static_cast<size_t>(entry)].vertex;
-            const double d = SquaredDistance(p, m_vertices[vertex]);
+            const Entry& e = m_entries[static_cast<size_t>(entry)];
+            const int vertex = e.vertex;
+            const double d = SquaredDistance(p, e.point);
             if (d < m_threshold2 && (best < 0 || d < bestD || (d == bestD && vertex < best)))
             {
                 best = vertex;
@@ -422,7 +422,7 @@ void AlignHashed(QX_3fPoint* vertices, int count, double threshold)
 
     // The cells of vertex i + kAhead are worked out, and their slots fetched, while vertex i
     // is welded: a later vertex keeps its position until its own turn.
-    constexpr int kAhead = 16;
+    constexpr int kAhead = 64;
     PointCells ahead[kAhead];
     for (int i = 0; i < kAhead && i < count; ++i)
     {

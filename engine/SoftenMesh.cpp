@@ -12,10 +12,14 @@
 //   6. place one corner point (and corner normal) where three or more vertices meet;
 //   7. close the gaps with strip quads or triangles and corner triangles.
 //
-// Steps 2 to 6 only read the mesh as it came in and fill working arrays, so that a failure in
-// any of them leaves the mesh untouched; the new vertices are appended after step 6 in the
-// order step 2 numbered them, and the moved positions written back, before step 7 builds the
-// faces. Every step works in single precision where the mesh data are single precision.
+// Every check that can refuse the mesh (steps 2 and 4, and the corner normals of step 6) runs
+// before the mesh changes, so that a refusal leaves it untouched. Only then are the new
+// vertices appended, in the order step 2 numbered them, copied from the vertices as they came
+// in; the moves of step 5 are written into the mesh itself, and step 7 works out each corner
+// point from the moved vertices where it places it. So the working memory is one record per
+// crease and one direction and limit per vertex, which matters on a million faces: fresh
+// memory costs more than the arithmetic. Every step works in single precision where the mesh
+// data are single precision.
 #include "engine/SoftenMesh.h"
 
 #include "host/quxel/Mesh.h"
@@ -151,6 +155,12 @@ EdgeKind ClassifyEdge(const QX_Mesh& mesh, const QX_MeshTopology& topology, int 
     if (static_cast<unsigned>(record.end0) >= topVertexCount ||
         static_cast<unsigned>(record.end1) >= topVertexCount)
         return EdgeKind::Broken;
+    // Both faces reach both ends, being listed for the edge; where each end is a single mesh
+    // vertex they share it, so the edge is smooth, without reading the faces. Most edges of a
+    // render mesh are such.
+    if (topology.TopVertexMeshVertices(record.end0).Count() == 1 &&
+        topology.TopVertexMeshVertices(record.end1).Count() == 1)
+        return EdgeKind::Skip;
     const FaceCorners c0 = CornersOf(mesh, topology, record.face0);
     const FaceCorners c1 = CornersOf(mesh, topology, record.face1);
     record.v0End0 = CornerVertex(c0, record.end0);
@@ -278,44 +288,61 @@ void CountCreaseFaces(const CCrease& c, int& faces, int& duplicates)
     duplicates += 2 * (corners + strips);
 }
 
+// Step 6 for one topological vertex: the mean of its location and its members' positions
+// (moved ones moved), and the unit sum of their normals; false when the normals cancel. Worked
+// out again wherever a corner is placed rather than kept per topological vertex: a crease's
+// corner vertices are few, and two arrays as long as the topology are not.
+bool CornerPoint(const QX_MeshTopology& topology, const QX_Mesh& mesh, int t, QX_3fPoint& point,
+                 QX_3fVector& normal)
+{
+    const QX_IndexList members = topology.TopVertexMeshVertices(t);
+    point = topology.TopVertexPoint(t);
+    normal = QX_3fVector();
+    for (const int v : members)
+    {
+        point += mesh.m_vertices[v];
+        normal += mesh.m_vertexNormals[v];
+    }
+    point /= static_cast<float>(members.Count() + 1);
+    return normal.Unitize();
+}
+
 class CFaceBuilder
 {
 public:
-    CFaceBuilder(QX_Mesh& mesh, CVertexAppender& appender,
-                 const std::vector<QX_3fPoint>& cornerPoints,
-                 const std::vector<QX_3fVector>& cornerNormals)
-        : m_mesh(mesh), m_appender(appender), m_cornerPoints(cornerPoints),
-          m_cornerNormals(cornerNormals)
+    CFaceBuilder(QX_Mesh& mesh, CVertexAppender& appender, const QX_MeshTopology& topology)
+        : m_mesh(mesh), m_appender(appender), m_topology(topology)
     {
     }
 
     bool Rounded(const CCrease& c)
     {
-        const QX_3fVector cN0 = m_cornerNormals[c.end0];
-        const QX_3fVector cN1 = m_cornerNormals[c.end1];
+        QX_3fPoint cP0, cP1;
+        QX_3fVector cN0, cN1;
+        Corners(c, cP0, cN0, cP1, cN1);
         const bool flip0 = c.reversed0 == 1;
         const bool flip1 = c.reversed1 == 0;
         if (c.corner0End0 >= 0 && c.strip0End0 >= 0)
         {
-            Place(c.corner0End0, m_cornerPoints[c.end0], cN0);
+            Place(c.corner0End0, cP0, cN0);
             if (!Face(c.v0End0, c.corner0End0, c.strip0End0, c.strip0End0, flip0))
                 return false;
         }
         if (c.corner1End0 >= 0 && c.strip1End0 >= 0)
         {
-            Place(c.corner1End0, m_cornerPoints[c.end0], cN0);
+            Place(c.corner1End0, cP0, cN0);
             if (!Face(c.v1End0, c.strip1End0, c.corner1End0, c.corner1End0, flip1))
                 return false;
         }
         if (c.corner0End1 >= 0 && c.strip0End1 >= 0)
         {
-            Place(c.corner0End1, m_cornerPoints[c.end1], cN1);
+            Place(c.corner0End1, cP1, cN1);
             if (!Face(c.v0End1, c.strip0End1, c.corner0End1, c.corner0End1, flip0))
                 return false;
         }
         if (c.corner1End1 >= 0 && c.strip1End1 >= 0)
         {
-            Place(c.corner1End1, m_cornerPoints[c.end1], cN1);
+            Place(c.corner1End1, cP1, cN1);
             if (!Face(c.strip1End1, c.v1End1, c.corner1End1, c.corner1End1, flip1))
                 return false;
         }
@@ -345,14 +372,15 @@ public:
     // strips and corner patches shade flat.
     bool Chamfered(const CCrease& c)
     {
-        const QX_3fVector cN0 = m_cornerNormals[c.end0];
-        const QX_3fVector cN1 = m_cornerNormals[c.end1];
+        QX_3fPoint cP0, cP1;
+        QX_3fVector cN0, cN1;
+        Corners(c, cP0, cN0, cP1, cN1);
         const bool flip0 = c.reversed0 == 1;
         const bool flip1 = c.reversed1 == 0;
         PlaceStrips(c);
         if (c.corner0End0 >= 0 && c.strip0End0 >= 0)
         {
-            Place(c.corner0End0, m_cornerPoints[c.end0], cN0);
+            Place(c.corner0End0, cP0, cN0);
             const int u = Dup(c.v0End0, cN0);
             const int t = Dup(c.strip0End0, cN0);
             if (!Triangle(u, c.corner0End0, t, flip0))
@@ -360,7 +388,7 @@ public:
         }
         if (c.corner1End0 >= 0 && c.strip1End0 >= 0)
         {
-            Place(c.corner1End0, m_cornerPoints[c.end0], cN0);
+            Place(c.corner1End0, cP0, cN0);
             const int u = Dup(c.v1End0, cN0);
             const int t = Dup(c.strip1End0, cN0);
             if (!Triangle(u, t, c.corner1End0, flip1))
@@ -368,7 +396,7 @@ public:
         }
         if (c.corner0End1 >= 0 && c.strip0End1 >= 0)
         {
-            Place(c.corner0End1, m_cornerPoints[c.end1], cN1);
+            Place(c.corner0End1, cP1, cN1);
             const int u = Dup(c.v0End1, cN1);
             const int t = Dup(c.strip0End1, cN1);
             if (!Triangle(u, t, c.corner0End1, flip0))
@@ -376,7 +404,7 @@ public:
         }
         if (c.corner1End1 >= 0 && c.strip1End1 >= 0)
         {
-            Place(c.corner1End1, m_cornerPoints[c.end1], cN1);
+            Place(c.corner1End1, cP1, cN1);
             const int t = Dup(c.v1End1, cN1);
             const int u = Dup(c.strip1End1, cN1);
             if (!Triangle(u, t, c.corner1End1, flip1))
@@ -412,6 +440,17 @@ public:
 
 private:
     QX_3fVector Normal(int v) const { return m_mesh.m_vertexNormals[v]; }
+
+    // The corner points of the crease's ends that have corner vertices; the others are never
+    // read. Every such end passed step 6, so its normals do not cancel.
+    void Corners(const CCrease& c, QX_3fPoint& p0, QX_3fVector& n0, QX_3fPoint& p1,
+                 QX_3fVector& n1) const
+    {
+        if (c.corner0End0 >= 0)
+            CornerPoint(m_topology, m_mesh, c.end0, p0, n0);
+        if (c.corner0End1 >= 0)
+            CornerPoint(m_topology, m_mesh, c.end1, p1, n1);
+    }
 
     void Place(int x, const QX_3fPoint& p, const QX_3fVector& n)
     {
@@ -456,8 +495,7 @@ private:
 
     QX_Mesh& m_mesh;
     CVertexAppender& m_appender;
-    const std::vector<QX_3fPoint>& m_cornerPoints;
-    const std::vector<QX_3fVector>& m_cornerNormals;
+    const QX_MeshTopology& m_topology;
 };
 
 } // namespace
@@ -506,20 +544,27 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
     const int faceCount = mesh.FaceCount();
     const int topVertexCount = topology.TopVertexCount();
     const int topEdgeCount = topology.TopEdgeCount();
-    const QX_3fPoint* sourcePoints = mesh.m_vertices.Array();
     const QX_3fVector* sourceNormals = mesh.m_vertexNormals.Array();
 
-    std::vector<int> groupSize(static_cast<size_t>(topVertexCount));
-    for (int t = 0; t < topVertexCount; ++t)
-        groupSize[t] = topology.TopVertexMeshVertices(t).Count();
+    const auto groupSize = [&topology](int t) { return topology.TopVertexMeshVertices(t).Count(); };
 
     // 2. creases, and the numbers of the vertices each one adds
     std::vector<uint8_t> isCrease(static_cast<size_t>(topEdgeCount), 0);
-    // Grown as creases are found rather than reserved for every edge: a reservation that
-    // large is mapped fresh on each call and, placed in the middle of the address space,
-    // keeps the allocator from reusing the memory of earlier calls (four times the page
-    // faults per call on a million faces of cylinders).
+    // Reserved for the edges that may be creases, those with an end of several mesh vertices,
+    // rather than for every edge: a reservation for every edge is mapped fresh on each call
+    // and, placed in the middle of the address space, keeps the allocator from reusing the
+    // memory of earlier calls (four times the page faults per call on a million faces of
+    // cylinders), while growing as creases are found copies the records time and again.
     std::vector<CCrease> creases;
+    {
+        size_t candidates = 0;
+        for (int edge = 0; edge < topEdgeCount; ++edge)
+        {
+            const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
+            candidates += groupSize(e.topVertex[0]) > 1 || groupSize(e.topVertex[1]) > 1;
+        }
+        creases.reserve(candidates);
+    }
     int nextVertex = sourceVertexCount;
     for (int edge = 0; edge < topEdgeCount; ++edge)
     {
@@ -542,12 +587,12 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
             c.strip0End1 = nextVertex++;
             c.strip1End1 = nextVertex++;
         }
-        if (groupSize[c.end0] >= 3)
+        if (groupSize(c.end0) >= 3)
         {
             c.corner0End0 = nextVertex++;
             c.corner1End0 = nextVertex++;
         }
-        if (groupSize[c.end1] >= 3)
+        if (groupSize(c.end1) >= 3)
         {
             c.corner0End1 = nextVertex++;
             c.corner1End1 = nextVertex++;
@@ -555,8 +600,21 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
         creases.push_back(c);
     }
 
-    // 3. inward directions: perpendicular to each crease, in the plane of the face beside it
-    std::vector<QX_3fVector> inward(static_cast<size_t>(sourceVertexCount));
+    // One working record per mesh vertex for steps 3 to 5; the moved positions are written
+    // into the mesh itself once nothing can fail any more.
+    struct Offset
+    {
+        QX_3fVector inward;
+        float limit;
+    };
+    std::vector<Offset> offsets(static_cast<size_t>(sourceVertexCount),
+                                Offset{QX_3fVector(), softening});
+
+    // 3 and 4 in one pass over the faces. Inward directions: perpendicular to each crease, in
+    // the plane of the face beside it. Offset limits: a third of each corner's distance to
+    // the line through its neighbours; every limit is the softening or a float h, so float
+    // storage holds it exactly. A limit is a minimum, so it does not matter that a vertex's
+    // direction is still incomplete when its limit is taken.
     for (int face = 0; face < faceCount; ++face)
     {
         const QX_MeshTopFace& topFace = topology.TopFace(face);
@@ -573,26 +631,12 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
             const QX_3fVector ab = b - a;
             QX_3fVector x = QX_CrossProduct(QX_CrossProduct(ab, q - a), ab);
             x.Unitize();
-            inward[c.vi[g]] += x;
-            inward[c.vi[r]] += x;
+            offsets[c.vi[g]].inward += x;
+            offsets[c.vi[r]].inward += x;
         }
-    }
-    for (QX_3fVector& direction : inward)
-    {
-        if (!direction.IsZero())
-            direction.Unitize();
-    }
-
-    // 4. offset limits: a third of each corner's distance to the line through its neighbours
-    // every limit is the softening or a float h, so float storage holds it exactly
-    std::vector<float> limit(static_cast<size_t>(sourceVertexCount), softening);
-    for (int face = 0; face < faceCount; ++face)
-    {
-        const QX_MeshTopFace& topFace = topology.TopFace(face);
-        const FaceCorners c = CornersOf(mesh, topology, face);
         for (int i = 0; i < c.n; ++i)
         {
-            if (groupSize[c.tv[i]] <= 1)
+            if (groupSize(c.tv[i]) <= 1)
                 continue;
             const int prev = (i + c.n - 1) % c.n;
             const int next = (i + 1) % c.n;
@@ -604,49 +648,35 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
             const QX_3fVector a = before - corner;
             const QX_3fVector w = before - topology.TopVertexPoint(c.tv[next]);
             const float d2 = static_cast<float>(w.LengthSquared());
-            float& vertexLimit = limit[c.vi[i]];
+            float& limit = offsets[c.vi[i]].limit;
             if (d2 > 0.0f)
             {
                 const float t = QX_DotProduct(a, w) / d2;
                 const float h = static_cast<float>((a - w * t).Length() / 3.0);
-                if (h < vertexLimit)
-                    vertexLimit = h;
+                if (h < limit)
+                    limit = h;
             }
             else
-                vertexLimit = 0.0f; // the neighbours coincide: no room to move
+                limit = 0.0f; // the neighbours coincide: no room to move
         }
     }
-
-    // 5. moved positions of the vertices that share their location with others
-    std::vector<QX_3fPoint> moved(sourcePoints, sourcePoints + sourceVertexCount);
-    for (int v = 0; v < sourceVertexCount; ++v)
+    for (Offset& offset : offsets)
     {
-        if (groupSize[topology.MeshVertexTopVertex(v)] <= 1 || inward[v].IsZero())
-            continue;
-        const float vertexLimit = limit[v];
-        const float d = softening <= vertexLimit ? softening : vertexLimit;
-        moved[v] = sourcePoints[v] + inward[v] * d;
+        if (!offset.inward.IsZero())
+            offset.inward.Unitize();
     }
 
-    // 6. corner points and normals where three or more vertices meet
-    std::vector<QX_3fPoint> cornerPoints(static_cast<size_t>(topVertexCount));
-    std::vector<QX_3fVector> cornerNormals(static_cast<size_t>(topVertexCount));
+    // 6, the part that can fail: the normals of a corner must not cancel. They are the
+    // mesh's own, which the moves leave alone, so this is settled before anything changes.
     for (int t = 0; t < topVertexCount; ++t)
     {
-        if (groupSize[t] <= 2)
-            continue; // origin and zero vector, never used
-        QX_3fPoint point = topology.TopVertexPoint(t);
+        if (groupSize(t) <= 2)
+            continue;
         QX_3fVector normal;
         for (const int v : topology.TopVertexMeshVertices(t))
-        {
-            point += moved[v];
             normal += sourceNormals[v];
-        }
-        point /= static_cast<float>(groupSize[t] + 1);
         if (!normal.Unitize())
             return false;
-        cornerPoints[t] = point;
-        cornerNormals[t] = normal;
     }
 
     // nothing failed so far: extend the mesh with step 2's vertices, then move its own
@@ -660,10 +690,21 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
     for (const CCrease& c : creases)
         AppendCreaseVertices(c, mesh.m_vertexNormals, appender);
     mesh.DestroyTopology();
-    std::copy(moved.begin(), moved.end(), mesh.m_vertices.Array());
+
+    // 5. move the vertices that share their location with others
+    QX_3fPoint* points = mesh.m_vertices.Array();
+    for (int v = 0; v < sourceVertexCount; ++v)
+    {
+        const Offset& offset = offsets[static_cast<size_t>(v)];
+        if (groupSize(topology.MeshVertexTopVertex(v)) <= 1 || offset.inward.IsZero())
+            continue;
+        const float d = softening <= offset.limit ? softening : offset.limit;
+        points[v] = points[v] + offset.inward * d;
+    }
+    std::vector<Offset>().swap(offsets);
 
     // 7. strip and corner faces
-    CFaceBuilder builder(mesh, appender, cornerPoints, cornerNormals);
+    CFaceBuilder builder(mesh, appender, topology);
     for (const CCrease& c : creases)
     {
         if (!(chamfer ? builder.Chamfered(c) : builder.Rounded(c)))

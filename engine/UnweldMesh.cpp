@@ -24,7 +24,7 @@ bool FaceIndicesInRange(const QX_Mesh& mesh)
     return true;
 }
 
-template <class T> bool InUse(const QX_ArrayBase<T>& array, int vertexCount)
+template <class Array> bool InUse(const Array& array, int vertexCount)
 {
     return array.Count() == vertexCount && vertexCount > 0;
 }

@@ -5,6 +5,10 @@
 // [0, Count()).
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -18,9 +22,145 @@ struct QX_BoolCell
     friend bool operator==(const QX_BoolCell&, const QX_BoolCell&) = default;
 };
 
-template <class T> class QX_ArrayBase
+// The storage of a QX_SimpleArray: the part of std::vector the arrays use, over memory that
+// grows with realloc. Elements copy bitwise, so growing needs no element-wise move, and a
+// large block grows by remapping its pages in place instead of copying them into fresh
+// memory: a mesh that gains vertices keeps the pages it has.
+template <class Cell> class QX_BitwiseStore
+{
+    static_assert(std::is_trivially_copyable_v<Cell> && std::is_trivially_destructible_v<Cell>);
+
+public:
+    QX_BitwiseStore() = default;
+    QX_BitwiseStore(const QX_BitwiseStore& other) { assign(other.begin(), other.end()); }
+    QX_BitwiseStore(QX_BitwiseStore&& other) noexcept { swap(other); }
+    QX_BitwiseStore& operator=(const QX_BitwiseStore& other)
+    {
+        if (this != &other)
+            assign(other.begin(), other.end());
+        return *this;
+    }
+    QX_BitwiseStore& operator=(QX_BitwiseStore&& other) noexcept
+    {
+        QX_BitwiseStore(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~QX_BitwiseStore() { std::free(m_data); }
+
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
+    bool empty() const { return m_size == 0; }
+    Cell* data() { return m_data; }
+    const Cell* data() const { return m_data; }
+    Cell& operator[](size_t i) { return m_data[i]; }
+    const Cell& operator[](size_t i) const { return m_data[i]; }
+    Cell& back() { return m_data[m_size - 1]; }
+    const Cell& back() const { return m_data[m_size - 1]; }
+    Cell* begin() { return m_data; }
+    Cell* end() { return m_data + m_size; }
+    const Cell* begin() const { return m_data; }
+    const Cell* end() const { return m_data + m_size; }
+
+    void reserve(size_t capacity)
+    {
+        if (capacity <= m_capacity)
+            return;
+        void* grown = std::realloc(m_data, capacity * sizeof(Cell));
+        if (!grown)
+            throw std::bad_alloc();
+        m_data = static_cast<Cell*>(grown);
+        m_capacity = capacity;
+    }
+    void push_back(const Cell& item)
+    {
+        if (m_size == m_capacity)
+        {
+            const Cell copy = item; // item may live in the block that moves
+            Grow(m_size + 1);
+            m_data[m_size++] = copy;
+        }
+        else
+            m_data[m_size++] = item;
+    }
+    Cell& emplace_back()
+    {
+        Grow(m_size + 1);
+        return *new (m_data + m_size++) Cell();
+    }
+    void append(const Cell* first, const Cell* last)
+    {
+        const size_t count = static_cast<size_t>(last - first);
+        if (count == 0)
+            return;
+        if (!std::less<const Cell*>()(first, m_data) &&
+            std::less<const Cell*>()(first, m_data + m_capacity))
+        {
+            QX_BitwiseStore copy; // a run of this array itself
+            copy.assign(first, last);
+            append(copy.begin(), copy.end());
+            return;
+        }
+        Grow(m_size + count);
+        std::memcpy(m_data + m_size, first, count * sizeof(Cell));
+        m_size += count;
+    }
+    void insert(size_t index, const Cell& item)
+    {
+        const Cell copy = item;
+        Grow(m_size + 1);
+        std::memmove(m_data + index + 1, m_data + index, (m_size - index) * sizeof(Cell));
+        m_data[index] = copy;
+        ++m_size;
+    }
+    void erase(size_t index)
+    {
+        std::memmove(m_data + index, m_data + index + 1, (m_size - index - 1) * sizeof(Cell));
+        --m_size;
+    }
+    void resize(size_t count)
+    {
+        if (count > m_size)
+        {
+            reserve(count);
+            for (size_t i = m_size; i < count; ++i)
+                new (m_data + i) Cell();
+        }
+        m_size = count;
+    }
+    void clear() { m_size = 0; }
+    void swap(QX_BitwiseStore& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+    bool operator==(const QX_BitwiseStore& other) const
+    {
+        return std::equal(begin(), end(), other.begin(), other.end());
+    }
+
+private:
+    // Room for count elements, doubling so that appending one at a time stays linear.
+    void Grow(size_t count)
+    {
+        if (count > m_capacity)
+            reserve(std::max(count, 2 * m_capacity));
+    }
+    void assign(const Cell* first, const Cell* last)
+    {
+        m_size = 0;
+        append(first, last);
+    }
+
+    Cell* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
+template <class T, bool bitwise> class QX_ArrayBase
 {
     using Cell = std::conditional_t<std::is_same_v<T, bool>, QX_BoolCell, T>;
+    using Store = std::conditional_t<bitwise, QX_BitwiseStore<Cell>, std::vector<Cell>>;
     static_assert(sizeof(Cell) == sizeof(T));
 
     static T& Item(T& item) { return item; }
@@ -58,9 +198,28 @@ public:
 
     void Append(const T& item) { m_items.push_back(Cell(item)); }
     T& AppendNew() { return Item(m_items.emplace_back()); }
-    void Append(int count, const T* items) { m_items.insert(m_items.end(), items, items + count); }
-    void Insert(int index, const T& item) { m_items.insert(m_items.begin() + index, Cell(item)); }
-    void Remove(int index) { m_items.erase(m_items.begin() + index); }
+    void Append(int count, const T* items)
+    {
+        const Cell* cells = reinterpret_cast<const Cell*>(items);
+        if constexpr (bitwise)
+            m_items.append(cells, cells + count);
+        else
+            m_items.insert(m_items.end(), cells, cells + count);
+    }
+    void Insert(int index, const T& item)
+    {
+        if constexpr (bitwise)
+            m_items.insert(static_cast<size_t>(index), Cell(item));
+        else
+            m_items.insert(m_items.begin() + index, Cell(item));
+    }
+    void Remove(int index)
+    {
+        if constexpr (bitwise)
+            m_items.erase(static_cast<size_t>(index));
+        else
+            m_items.erase(m_items.begin() + index);
+    }
     void Reserve(int capacity)
     {
         if (capacity > 0)
@@ -75,7 +234,7 @@ public:
         Reserve(capacity);
     }
     void Empty() { m_items.clear(); }
-    void Destroy() { std::vector<Cell>().swap(m_items); }
+    void Destroy() { Store().swap(m_items); }
     void Zero() { std::fill(m_items.begin(), m_items.end(), Cell{}); }
 
     T* begin() { return Array(); }
@@ -86,17 +245,17 @@ public:
     bool operator==(const QX_ArrayBase& other) const { return m_items == other.m_items; }
 
 protected:
-    std::vector<Cell> m_items;
+    Store m_items;
 };
 
-template <class T> class QX_SimpleArray : public QX_ArrayBase<T>
+template <class T> class QX_SimpleArray : public QX_ArrayBase<T, true>
 {
 public:
-    using QX_ArrayBase<T>::QX_ArrayBase;
+    using QX_ArrayBase<T, true>::QX_ArrayBase;
 };
 
-template <class T> class QX_ClassArray : public QX_ArrayBase<T>
+template <class T> class QX_ClassArray : public QX_ArrayBase<T, false>
 {
 public:
-    using QX_ArrayBase<T>::QX_ArrayBase;
+    using QX_ArrayBase<T, false>::QX_ArrayBase;
 };

@@ -54,28 +54,28 @@ uint64_t PointHash(const QX_3fPoint& p)
     return Mix(xy ^ Mix(CoordinateBits(p.z) + 0x9e3779b97f4a7c15ULL));
 }
 
-// Offsets from counts: start[i] is where list i begins, start[n] the total.
-void CountsToOffsets(QX_SimpleArray<int>& start)
+// Lists by counting sort, filled without a cursor array: the counts of group g go to
+// start[g + 2] and the running offsets of group g fill from start[g + 1], which leaves start[g]
+// at the beginning of list g. start must hold groupCount + 2 zeros and ends with
+// groupCount + 1 entries.
+void CountsToCursors(QX_SimpleArray<int>& start)
 {
-    int total = 0;
-    for (int& entry : start)
-    {
-        const int count = entry;
-        entry = total;
-        total += count;
-    }
+    for (int i = 2; i < start.Count(); ++i)
+        start[i] += start[i - 1];
 }
 
 // Fills list[] with the items 0..n-1 grouped by owner(item), ascending within each group;
-// start must hold the group sizes plus one trailing entry and ends as the offset table.
+// start must hold the group sizes at start[g + 2] and ends as the offset table.
 template <class Owner>
 void FillLists(QX_SimpleArray<int>& start, QX_SimpleArray<int>& list, int n, Owner owner)
 {
-    CountsToOffsets(start);
+    CountsToCursors(start);
     list.SetCount(start.Last());
-    std::vector<int> fill(start.begin(), start.end() - 1);
+    int* cursor = start.Array() + 1;
+    int* items = list.Array();
     for (int item = 0; item < n; ++item)
-        owner(item, [&](int group) { list[fill[static_cast<size_t>(group)]++] = item; });
+        owner(item, [&](int group) { items[cursor[group]++] = item; });
+    start.SetCount(start.Count() - 1);
 }
 
 // A face's corners all exist in the mesh; a face with an index out of range is kept in the
@@ -123,11 +123,13 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh) : m_mesh(&mesh)
             uint32_t tag;
             int meshVertex; // the group's lowest, -1 when empty
         };
-        size_t size = 16;
-        while (size < static_cast<size_t>(vertexCount) * 2)
-            size *= 2;
-        const size_t mask = size - 1;
+        // At most half full however many positions are distinct. The slot comes from the
+        // hash's high half scaled to the table size rather than masked, so the table need not
+        // be a power of two: rounding up to one could double its size, and every page of it
+        // is touched.
+        const uint64_t size = 2 * static_cast<uint64_t>(vertexCount) + 16;
         std::vector<Slot> table(size, Slot{0, -1});
+        const auto slotOf = [size](uint64_t hash) { return ((hash >> 32) * size) >> 32; };
         constexpr int block = 32;
         uint64_t hashes[block];
         for (int first = 0; first < vertexCount; first += block)
@@ -136,7 +138,7 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh) : m_mesh(&mesh)
             for (int v = first; v < last; ++v)
             {
                 hashes[v - first] = PointHash(points[v]);
-                __builtin_prefetch(&table[hashes[v - first] & mask]);
+                __builtin_prefetch(&table[slotOf(hashes[v - first])]);
             }
             for (int v = first; v < last; ++v)
             {
@@ -149,11 +151,14 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh) : m_mesh(&mesh)
                     continue;
                 }
                 const uint64_t hash = hashes[v - first];
-                const uint32_t tag = static_cast<uint32_t>(hash >> 32);
-                size_t slot = hash & mask;
+                const uint32_t tag = static_cast<uint32_t>(hash);
+                uint64_t slot = slotOf(hash);
                 while (table[slot].meshVertex >= 0 &&
                        (table[slot].tag != tag || points[table[slot].meshVertex] != p))
-                    slot = (slot + 1) & mask;
+                {
+                    if (++slot == size)
+                        slot = 0;
+                }
                 if (table[slot].meshVertex < 0)
                 {
                     table[slot] = Slot{tag, v};
@@ -170,89 +175,87 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh) : m_mesh(&mesh)
     const int topVertexCount = m_topVertexPoints.Count();
 
     // list the mesh vertices of each topological vertex
-    m_topVertexMeshStart.SetCount(topVertexCount + 1);
+    m_topVertexMeshStart.SetCount(topVertexCount + 2);
     m_topVertexMeshStart.Zero();
     for (int v = 0; v < vertexCount; ++v)
-        ++m_topVertexMeshStart[m_meshToTopVertex[v]];
+        ++m_topVertexMeshStart[m_meshToTopVertex[v] + 2];
     FillLists(m_topVertexMeshStart, m_topVertexMesh, vertexCount,
               [&](int v, auto add) { add(m_meshToTopVertex[v]); });
 
-    // bucket the face sides by their lower topological vertex
-    std::vector<int> sideHigh;
+    // Bucket the face sides by their lower topological vertex. A bucket entry carries the
+    // upper vertex beside the side's number, so that sorting a bucket reads nothing else.
+    struct BucketEntry
+    {
+        int high;
+        int side;
+    };
     QX_SimpleArray<int> bucketStart;
-    bucketStart.SetCount(topVertexCount + 1);
+    bucketStart.SetCount(topVertexCount + 2);
     bucketStart.Zero();
-    sideHigh.reserve(static_cast<size_t>(faceCount) * 4);
-    std::vector<int> sideLow;
-    sideLow.reserve(static_cast<size_t>(faceCount) * 4);
+    int sideCount = 0;
     for (const QX_MeshFace& face : mesh.m_faces)
         ForEachEdgeSide(face, m_meshToTopVertex,
                         [&](int, int from, int to)
                         {
-                            sideLow.push_back(std::min(from, to));
-                            sideHigh.push_back(std::max(from, to));
-                            ++bucketStart[sideLow.back()];
+                            ++bucketStart[std::min(from, to) + 2];
+                            ++sideCount;
                         });
-    const int sideCount = static_cast<int>(sideHigh.size());
-    QX_SimpleArray<int> bucket;
-    FillLists(bucketStart, bucket, sideCount,
-              [&](int side, auto add) { add(sideLow[static_cast<size_t>(side)]); });
+    CountsToCursors(bucketStart);
+    std::vector<BucketEntry> bucket(static_cast<size_t>(sideCount));
+    {
+        int* cursor = bucketStart.Array() + 1;
+        int side = 0;
+        for (const QX_MeshFace& face : mesh.m_faces)
+            ForEachEdgeSide(face, m_meshToTopVertex,
+                            [&](int, int from, int to) {
+                                bucket[static_cast<size_t>(cursor[std::min(from, to)]++)] = {
+                                    std::max(from, to), side++};
+                            });
+    }
 
     // within each bucket equal sides form one edge; sideEdge first names the lowest side of
     // the run, which is where the faces, in order, first meet the edge
     std::vector<int> sideEdge(static_cast<size_t>(sideCount));
     for (int t = 0; t < topVertexCount; ++t)
     {
-        int* begin = bucket.Array() + bucketStart[t];
-        int* end = bucket.Array() + bucketStart[t + 1];
-        std::sort(begin, end,
-                  [&](int a, int b)
-                  {
-                      const int ha = sideHigh[static_cast<size_t>(a)];
-                      const int hb = sideHigh[static_cast<size_t>(b)];
-                      return ha != hb ? ha < hb : a < b;
-                  });
-        for (int* run = begin; run != end;)
+        BucketEntry* begin = bucket.data() + bucketStart[t];
+        BucketEntry* end = bucket.data() + bucketStart[t + 1];
+        // Sides arrive in ascending order, so a stable insertion sort by the upper vertex keeps
+        // each run's lowest side first; a bucket too large for that (a pole of many faces)
+        // sorts by both.
+        if (end - begin <= 16)
         {
-            int* next = run + 1;
-            while (next != end &&
-                   sideHigh[static_cast<size_t>(*next)] == sideHigh[static_cast<size_t>(*run)])
-                sideEdge[static_cast<size_t>(*next++)] = *run;
-            sideEdge[static_cast<size_t>(*run)] = *run;
-            run = next;
-        }
-    }
-    bucket.Destroy();
-    bucketStart.Destroy();
-
-    // number the edges in the order of their first sides; a later side's first side has
-    // already been given its edge number
-    m_topEdges.Reserve(sideCount / 2);
-    for (int side = 0; side < sideCount; ++side)
-    {
-        int& edge = sideEdge[static_cast<size_t>(side)];
-        if (edge == side)
-        {
-            edge = m_topEdges.Count();
-            QX_MeshTopEdge& topEdge = m_topEdges.AppendNew();
-            topEdge.topVertex[0] = sideLow[static_cast<size_t>(side)];
-            topEdge.topVertex[1] = sideHigh[static_cast<size_t>(side)];
+            for (BucketEntry* i = begin + 1; i < end; ++i)
+            {
+                const BucketEntry entry = *i;
+                BucketEntry* j = i;
+                for (; j != begin && j[-1].high > entry.high; --j)
+                    *j = j[-1];
+                *j = entry;
+            }
         }
         else
         {
-            edge = sideEdge[static_cast<size_t>(edge)];
+            std::sort(begin, end,
+                      [](const BucketEntry& a, const BucketEntry& b)
+                      { return a.high != b.high ? a.high < b.high : a.side < b.side; });
+        }
+        for (BucketEntry* run = begin; run != end;)
+        {
+            BucketEntry* next = run + 1;
+            while (next != end && next->high == run->high)
+                sideEdge[static_cast<size_t>((next++)->side)] = run->side;
+            sideEdge[static_cast<size_t>(run->side)] = run->side;
+            run = next;
         }
     }
-    const int edgeCount = m_topEdges.Count();
+    std::vector<BucketEntry>().swap(bucket);
+    bucketStart.Destroy();
 
-    // the faces' sides, and the faces of each edge (each face once, faces ascending)
+    // Number the edges in the order of their first sides, which the faces meet in order: a
+    // later side's first side has already been given its edge number.
     m_topFaces.SetCount(faceCount);
-    m_edgeFaceStart.SetCount(edgeCount + 1);
-    m_edgeFaceStart.Zero();
-    std::vector<int> edgeFaceEdge; // one entry per (face, edge) pair, faces ascending
-    edgeFaceEdge.reserve(static_cast<size_t>(sideCount));
-    std::vector<int> edgeFaceFace;
-    edgeFaceFace.reserve(static_cast<size_t>(sideCount));
+    m_topEdges.Reserve(sideCount / 2);
     {
         int side = 0;
         for (int f = 0; f < faceCount; ++f)
@@ -263,16 +266,21 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh) : m_mesh(&mesh)
             ForEachEdgeSide(face, m_meshToTopVertex,
                             [&](int s, int from, int to)
                             {
-                                const int e = sideEdge[static_cast<size_t>(side++)];
-                                topFace.topEdge[s] = e;
+                                int& edge = sideEdge[static_cast<size_t>(side)];
+                                if (edge == side)
+                                {
+                                    edge = m_topEdges.Count();
+                                    QX_MeshTopEdge& topEdge = m_topEdges.AppendNew();
+                                    topEdge.topVertex[0] = std::min(from, to);
+                                    topEdge.topVertex[1] = std::max(from, to);
+                                }
+                                else
+                                {
+                                    edge = sideEdge[static_cast<size_t>(edge)];
+                                }
+                                ++side;
+                                topFace.topEdge[s] = edge;
                                 topFace.reversed[s] = from > to;
-                                // A face running along one edge on two sides lists it once.
-                                for (int t = 0; t < s; ++t)
-                                    if (topFace.topEdge[t] == e)
-                                        return;
-                                edgeFaceEdge.push_back(e);
-                                edgeFaceFace.push_back(f);
-                                ++m_edgeFaceStart[e];
                             });
             if (topFace.isTriangle)
             {
@@ -281,18 +289,41 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh) : m_mesh(&mesh)
             }
         }
     }
-    FillLists(m_edgeFaceStart, m_edgeFace, static_cast<int>(edgeFaceEdge.size()),
-              [&](int pair, auto add) { add(edgeFaceEdge[static_cast<size_t>(pair)]); });
-    for (int& entry : m_edgeFace)
-        entry = edgeFaceFace[static_cast<size_t>(entry)];
+    std::vector<int>().swap(sideEdge);
+    const int edgeCount = m_topEdges.Count();
+
+    // the faces of each edge, each face once, faces ascending; a face running along one edge
+    // on two sides lists it once
+    const auto forEachFaceEdge = [&](int f, auto use)
+    {
+        const QX_MeshTopFace& topFace = m_topFaces[f];
+        const int sides = topFace.isTriangle ? 3 : 4;
+        for (int s = 0; s < sides; ++s)
+        {
+            const int e = topFace.topEdge[s];
+            if (e < 0)
+                continue;
+            bool repeated = false;
+            for (int t = 0; t < s; ++t)
+                repeated |= topFace.topEdge[t] == e;
+            if (!repeated)
+                use(e);
+        }
+    };
+    m_edgeFaceStart.SetCount(edgeCount + 2);
+    m_edgeFaceStart.Zero();
+    for (int f = 0; f < faceCount; ++f)
+        forEachFaceEdge(f, [&](int e) { ++m_edgeFaceStart[e + 2]; });
+    FillLists(m_edgeFaceStart, m_edgeFace, faceCount,
+              [&](int f, auto add) { forEachFaceEdge(f, add); });
 
     // list the edges at each topological vertex
-    m_topVertexEdgeStart.SetCount(topVertexCount + 1);
+    m_topVertexEdgeStart.SetCount(topVertexCount + 2);
     m_topVertexEdgeStart.Zero();
     for (const QX_MeshTopEdge& edge : m_topEdges)
     {
-        ++m_topVertexEdgeStart[edge.topVertex[0]];
-        ++m_topVertexEdgeStart[edge.topVertex[1]];
+        ++m_topVertexEdgeStart[edge.topVertex[0] + 2];
+        ++m_topVertexEdgeStart[edge.topVertex[1] + 2];
     }
     FillLists(m_topVertexEdgeStart, m_topVertexEdge, edgeCount,
               [&](int e, auto add)
