@@ -9,6 +9,10 @@
 // the threshold, so stored positions lie at least the threshold apart and a cell of twice the
 // threshold holds a bounded number of them, however large the threshold is. Vertices that
 // moved, or already sat exactly on an earlier vertex, add no new position and are not stored.
+//
+// Most vertices of a render mesh sit exactly on an earlier vertex (split normals): a probe of
+// a table of exact positions answers them at once (distance 0, the vertex stays) and only a
+// vertex at a new position looks into the cells around it.
 #include "engine/AutoAlign.h"
 
 #include "host/quxel/Mesh.h"
@@ -248,143 +252,206 @@ struct PointCells
     bool finite;
 };
 
+// A 64-bit finaliser that spreads every input bit over the whole word: cell keys and float
+// bits of round coordinates differ only in a few bits, which a plain multiply leaves
+// clustered in a few slots.
+uint64_t Mix(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+// The bits of a coordinate such that exactly the equal floats have equal bits: -0 becomes 0.
+uint32_t CoordinateBits(float value)
+{
+    if (value == 0.0f)
+        value = 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+uint64_t PositionHash(const QX_3fPoint& p)
+{
+    const uint64_t xy = uint64_t(CoordinateBits(p.x)) << 32 | CoordinateBits(p.y);
+    return Mix(xy ^ Mix(CoordinateBits(p.z) + 0x9e3779b97f4a7c15ULL));
+}
+
+uint64_t CellHash(int64_t kx, int64_t ky, int64_t kz)
+{
+    return Mix(Mix(Mix(static_cast<uint64_t>(kx)) + static_cast<uint64_t>(ky)) +
+               static_cast<uint64_t>(kz));
+}
+
+// What the weld works out for a vertex before its turn, from its position alone.
+struct VertexKeys
+{
+    uint64_t position; // hash of the exact position
+    uint64_t cell;     // hash of its own cell
+    PointCells cells;
+};
+
+// Stored positions, in the order they were stored, found two ways: by exact position, which
+// answers most vertices of a render mesh (split normals put several vertices on one
+// position), and by cell, for the nearest position within the threshold.
 class CWeldGrid
 {
 public:
-    CWeldGrid(const QX_3fPoint* vertices, int count, double threshold)
-        : m_vertices(vertices), m_threshold2(threshold * threshold),
-          m_cellSize(kCellsPerDistance * threshold)
+    CWeldGrid(int count, double threshold)
+        : m_threshold2(threshold * threshold), m_cellSize(kCellsPerDistance * threshold)
     {
-        // every vertex stores at most one position: the table never needs to grow
-        size_t capacity = 1024;
-        while (capacity < 2 * static_cast<size_t>(count))
-            capacity *= 2;
-        m_slots.assign(capacity, Slot{0, -1});
-        m_mask = capacity - 1;
-        m_occupied.assign(capacity / 8, 0); // four bits per slot, eight per possible position
-        m_occupiedMask = capacity * 4 - 1;
+        // Every vertex stores at most one position: both tables stay at most half full and
+        // never grow.
+        m_size = 2 * static_cast<size_t>(count) + 16;
+        m_positions.assign(m_size, Slot{0, -1});
+        m_cells.assign(m_size, Slot{0, -1});
+        size_t bits = 1024;
+        while (bits < 8 * static_cast<size_t>(count))
+            bits *= 2;
+        m_occupied.assign(bits / 64, 0);
+        m_occupiedMask = bits - 1;
         m_entries.reserve(static_cast<size_t>(count));
     }
 
-    PointCells CellsOf(const QX_3fPoint& p) const
+    VertexKeys KeysOf(const QX_3fPoint& p) const
     {
+        VertexKeys k{};
         if (!IsFinite(p))
-            return {{}, false};
-        return {{CellOf(p.x, m_cellSize), CellOf(p.y, m_cellSize), CellOf(p.z, m_cellSize)}, true};
+            return k;
+        k.cells = {{CellOf(p.x, m_cellSize), CellOf(p.y, m_cellSize), CellOf(p.z, m_cellSize)},
+                   true};
+        k.position = PositionHash(p);
+        k.cell = CellHash(k.cells.axis[0].key, k.cells.axis[1].key, k.cells.axis[2].key);
+        return k;
     }
 
-    // Asks the memory for what a later query will read: the occupancy bits of the cells it
-    // looks into, and the slot of its own cell, where it finds its position or stores it.
-    void Prefetch(const PointCells& c) const
+    // Asks the memory for what a later query will read: the slots of its exact position and
+    // of its own cell, and the occupancy bits of the cells around it. Inlined by force: a
+    // prefetch has no effect the compiler can see, so a call left out of line is found to do
+    // nothing and dropped.
+    [[gnu::always_inline]] void Prefetch(const VertexKeys& k) const
     {
-        __builtin_prefetch(&m_slots[SlotOf(Hash(c.axis[0].key, c.axis[1].key, c.axis[2].key))]);
+        if (!k.cells.finite)
+            return;
+        __builtin_prefetch(&m_positions[SlotOf(k.position)]);
+        __builtin_prefetch(&m_cells[SlotOf(k.cell)]);
+        const PointCells& c = k.cells;
         for (int dx = c.axis[0].lo; dx <= c.axis[0].hi; ++dx)
             for (int dy = c.axis[1].lo; dy <= c.axis[1].hi; ++dy)
                 for (int dz = c.axis[2].lo; dz <= c.axis[2].hi; ++dz)
-                    __builtin_prefetch(
-                        &m_occupied[OccupiedBit(Hash(c.axis[0].key + dx, c.axis[1].key + dy,
-                                                     c.axis[2].key + dz)) >>
-                                    6]);
+                    if (dx != 0 || dy != 0 || dz != 0)
+                        __builtin_prefetch(
+                            &m_occupied[OccupiedBit(CellHash(c.axis[0].key + dx, c.axis[1].key + dy,
+                                                             c.axis[2].key + dz)) >>
+                                        6]);
+    }
+
+    // Whether a position exactly equal to p is stored: p's nearest then lies at distance 0.
+    bool Holds(const QX_3fPoint& p, const VertexKeys& k) const
+    {
+        const uint32_t tag = static_cast<uint32_t>(k.position);
+        for (size_t slot = SlotOf(k.position);; slot = Next(slot))
+        {
+            const Slot& s = m_positions[slot];
+            if (s.entry < 0)
+                return false;
+            if (s.tag == tag && m_entries[static_cast<size_t>(s.entry)].point == p)
+                return true;
+        }
     }
 
     // The nearest stored position closer than the threshold, lowest vertex index on a tie;
     // -1 when there is none. On success squaredDistance holds its squared distance.
-    int Nearest(const QX_3fPoint& p, const PointCells& c, double& squaredDistance) const
+    int Nearest(const QX_3fPoint& p, const VertexKeys& k, double& squaredDistance) const
     {
         int best = -1;
         double bestD = 0.0;
-        // An exactly equal position is the unique nearest one: look in p's own cell first.
-        Scan(Find(c.axis[0].key, c.axis[1].key, c.axis[2].key), p, best, bestD);
-        if (best >= 0 && bestD == 0.0)
-        {
-            squaredDistance = 0.0;
-            return best;
-        }
+        const PointCells& c = k.cells;
         for (int dx = c.axis[0].lo; dx <= c.axis[0].hi; ++dx)
             for (int dy = c.axis[1].lo; dy <= c.axis[1].hi; ++dy)
                 for (int dz = c.axis[2].lo; dz <= c.axis[2].hi; ++dz)
                 {
-                    if (dx != 0 || dy != 0 || dz != 0)
-                        Scan(Find(c.axis[0].key + dx, c.axis[1].key + dy, c.axis[2].key + dz), p,
-                             best, bestD);
+                    const bool own = dx == 0 && dy == 0 && dz == 0;
+                    const uint64_t hash =
+                        own ? k.cell
+                            : CellHash(c.axis[0].key + dx, c.axis[1].key + dy, c.axis[2].key + dz);
+                    Scan(FindCell(hash), p, best, bestD);
                 }
         squaredDistance = bestD;
         return best;
     }
 
-    void Store(int vertex, const PointCells& c)
+    // Stores vertex's position p, which no stored position equals.
+    void Store(int vertex, const QX_3fPoint& p, const VertexKeys& k)
     {
-        const uint64_t hash = Hash(c.axis[0].key, c.axis[1].key, c.axis[2].key);
-        const uint32_t tag = static_cast<uint32_t>(hash >> 32);
         const int entry = static_cast<int>(m_entries.size());
-        const size_t bit = OccupiedBit(hash);
+        size_t slot = SlotOf(k.position);
+        while (m_positions[slot].entry >= 0)
+            slot = Next(slot);
+        m_positions[slot] = {static_cast<uint32_t>(k.position), entry};
+
+        const size_t bit = OccupiedBit(k.cell);
         m_occupied[bit >> 6] |= uint64_t(1) << (bit & 63);
-        for (size_t slot = SlotOf(hash);; slot = (slot + 1) & m_mask)
+        const uint32_t tag = static_cast<uint32_t>(k.cell);
+        for (slot = SlotOf(k.cell);; slot = Next(slot))
         {
-            Slot& s = m_slots[slot];
-            if (s.head < 0)
+            Slot& s = m_cells[slot];
+            if (s.entry < 0 || s.tag == tag)
             {
-                m_entries.push_back({m_vertices[vertex], vertex, -1});
+                m_entries.push_back({p, vertex, s.entry});
                 s = {tag, entry};
-                return;
-            }
-            if (s.tag == tag)
-            {
-                m_entries.push_back({m_vertices[vertex], vertex, s.head});
-                s.head = entry;
                 return;
             }
         }
     }
 
 private:
+    // In the position table, entry is the stored position; in the cell table, the cell's
+    // latest one. -1 for an empty slot.
     struct Slot
     {
-        uint32_t tag; // high bits of the cell's hash
-        int head;     // the cell's latest entry, -1 for an empty slot
+        uint32_t tag; // low bits of the hash
+        int entry;
     };
 
-    // A slot holds the entries of every cell whose hash shares its tag and home slot: seldom
-    // more than one cell, and never a wrong answer, since a stored position closer than the
-    // threshold lies in one of the cells a query looks into anyway. So an entry needs no cell
-    // keys, and it keeps its position beside it (a stored vertex never moves again).
+    // A cell slot holds the entries of every cell whose hash shares its tag and home slot:
+    // seldom more than one cell, and never a wrong answer, since a stored position closer than
+    // the threshold lies in one of the cells a query looks into anyway. So an entry needs no
+    // cell keys, and it keeps its position beside it (a stored vertex never moves again).
     struct Entry
     {
         QX_3fPoint point;
         int vertex;
-        int next; // the slot's previous entry, or -1
+        int next; // the cell slot's previous entry, or -1
     };
 
-    static uint64_t Hash(int64_t kx, int64_t ky, int64_t kz)
+    // The home slot comes from the hash's high half scaled to the table size rather than
+    // masked, so the table need not be a power of two: rounding up to one could double its
+    // size, and every page of it is touched.
+    size_t SlotOf(uint64_t hash) const
     {
-        uint64_t h = static_cast<uint64_t>(kx) * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<uint64_t>(ky) * 0xC2B2AE3D27D4EB4Full;
-        h ^= static_cast<uint64_t>(kz) * 0x165667B19E3779F9ull;
-        return h ^ (h >> 29);
+        return static_cast<size_t>(((hash >> 32) * m_size) >> 32);
     }
-
-    size_t SlotOf(uint64_t hash) const { return static_cast<size_t>(hash) & m_mask; }
-    size_t OccupiedBit(uint64_t hash) const
-    {
-        return static_cast<size_t>(hash >> 16) & m_occupiedMask;
-    }
+    size_t Next(size_t slot) const { return slot + 1 == m_size ? 0 : slot + 1; }
+    size_t OccupiedBit(uint64_t hash) const { return static_cast<size_t>(hash) & m_occupiedMask; }
 
     // Most cells a query looks into are empty. A bit per hashed cell, in a table small enough
     // to stay in cache, answers that without touching the slot table.
-    int Find(int64_t kx, int64_t ky, int64_t kz) const
+    int FindCell(uint64_t hash) const
     {
-        const uint64_t hash = Hash(kx, ky, kz);
         const size_t bit = OccupiedBit(hash);
         if (!(m_occupied[bit >> 6] >> (bit & 63) & 1))
             return -1;
-        const uint32_t tag = static_cast<uint32_t>(hash >> 32);
-        for (size_t slot = SlotOf(hash);; slot = (slot + 1) & m_mask)
+        const uint32_t tag = static_cast<uint32_t>(hash);
+        for (size_t slot = SlotOf(hash);; slot = Next(slot))
         {
-            const Slot& s = m_slots[slot];
-            if (s.head < 0)
-                return -1;
-            if (s.tag == tag)
-                return s.head;
+            const Slot& s = m_cells[slot];
+            if (s.entry < 0 || s.tag == tag)
+                return s.entry;
         }
     }
 
@@ -403,11 +470,11 @@ private:
         }
     }
 
-    const QX_3fPoint* m_vertices;
     double m_threshold2;
     double m_cellSize;
-    std::vector<Slot> m_slots;
-    size_t m_mask = 0;
+    size_t m_size = 0; // slots of each table
+    std::vector<Slot> m_positions;
+    std::vector<Slot> m_cells;
     std::vector<uint64_t> m_occupied;
     size_t m_occupiedMask = 0;
     std::vector<Entry> m_entries;
@@ -415,45 +482,44 @@ private:
 
 void AlignHashed(QX_3fPoint* vertices, int count, double threshold)
 {
-    CWeldGrid grid(vertices, count, threshold);
+    CWeldGrid grid(count, threshold);
     // The tree path starts by snapping vertex 1 onto vertex 0 with a plain distance test.
     if (Distance(vertices[0], vertices[1]) < threshold)
         vertices[1] = vertices[0];
 
-    // The cells of vertex i + kAhead are worked out, and their slots fetched, while vertex i
-    // is welded: a later vertex keeps its position until its own turn.
+    // The keys of vertex i + kAhead are worked out, and their slots fetched, while vertex i is
+    // welded: a later vertex keeps its position until its own turn.
     constexpr int kAhead = 64;
-    PointCells ahead[kAhead];
+    VertexKeys ahead[kAhead];
     for (int i = 0; i < kAhead && i < count; ++i)
     {
-        ahead[i] = grid.CellsOf(vertices[i]);
+        ahead[i] = grid.KeysOf(vertices[i]);
         grid.Prefetch(ahead[i]);
     }
     for (int i = 0; i < count; ++i)
     {
-        const PointCells cells = ahead[i % kAhead];
+        const VertexKeys keys = ahead[i % kAhead];
         if (i + kAhead < count)
         {
-            ahead[i % kAhead] = grid.CellsOf(vertices[i + kAhead]);
+            ahead[i % kAhead] = grid.KeysOf(vertices[i + kAhead]);
             grid.Prefetch(ahead[i % kAhead]);
         }
-        if (!cells.finite)
-            continue;
         const QX_3fPoint p = vertices[i];
+        // Non-finite positions neither move nor attract; a vertex already standing on a
+        // stored position is at distance 0 from it and stays, adding nothing new.
+        if (!keys.cells.finite || grid.Holds(p, keys))
+            continue;
         if (i >= 2)
         {
             double d = 0.0;
-            const int found = grid.Nearest(p, cells, d);
+            const int found = grid.Nearest(p, keys, d);
             if (found >= 0 && std::sqrt(d) < threshold)
             {
-                if (vertices[found] != p)
-                    vertices[i] = vertices[found];
-                continue; // its position is stored already
+                vertices[i] = vertices[found];
+                continue; // its new position is stored already
             }
         }
-        else if (i == 1 && p == vertices[0])
-            continue;
-        grid.Store(i, cells);
+        grid.Store(i, p, keys);
     }
 }
 
