@@ -16,6 +16,7 @@
 #include "engine/AutoAlign.h"
 
 #include "host/quxel/Mesh.h"
+#include "host/quxel/PointHash.h"
 
 #include <cmath>
 #include <cstdint>
@@ -240,7 +241,10 @@ AxisCell CellOf(float x, double cellSize)
         std::memcpy(&bits, &x, sizeof bits);
         return {kFarKeyBase + static_cast<int64_t>(bits), 0, 0};
     }
-    const double q = std::floor(s);
+    // floor without a library call: s is far inside the range of int64_t here
+    double q = static_cast<double>(static_cast<int64_t>(s));
+    if (q > s)
+        q -= 1.0;
     const double f = s - q;
     return {static_cast<int64_t>(q), f < kReach + kSideMargin ? -1 : 0,
             f > 1.0 - kReach - kSideMargin ? 1 : 0};
@@ -252,39 +256,12 @@ struct PointCells
     bool finite;
 };
 
-// A 64-bit finaliser that spreads every input bit over the whole word: cell keys and float
-// bits of round coordinates differ only in a few bits, which a plain multiply leaves
-// clustered in a few slots.
-uint64_t Mix(uint64_t h)
-{
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return h;
-}
-
-// The bits of a coordinate such that exactly the equal floats have equal bits: -0 becomes 0.
-uint32_t CoordinateBits(float value)
-{
-    if (value == 0.0f)
-        value = 0.0f;
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-uint64_t PositionHash(const QX_3fPoint& p)
-{
-    const uint64_t xy = uint64_t(CoordinateBits(p.x)) << 32 | CoordinateBits(p.y);
-    return Mix(xy ^ Mix(CoordinateBits(p.z) + 0x9e3779b97f4a7c15ULL));
-}
-
+// Two cells sharing a hash only share a slot: a query measures every entry it scans.
 uint64_t CellHash(int64_t kx, int64_t ky, int64_t kz)
 {
-    return Mix(Mix(Mix(static_cast<uint64_t>(kx)) + static_cast<uint64_t>(ky)) +
-               static_cast<uint64_t>(kz));
+    return QX_MixBits(static_cast<uint64_t>(kx) * 0x9E3779B97F4A7C15ull ^
+                      static_cast<uint64_t>(ky) * 0xC2B2AE3D27D4EB4Full ^
+                      static_cast<uint64_t>(kz) * 0x165667B19E3779F9ull);
 }
 
 // What the weld works out for a vertex before its turn, from its position alone.
@@ -324,7 +301,7 @@ public:
             return k;
         k.cells = {{CellOf(p.x, m_cellSize), CellOf(p.y, m_cellSize), CellOf(p.z, m_cellSize)},
                    true};
-        k.position = PositionHash(p);
+        k.position = QX_PointHash(p);
         k.cell = CellHash(k.cells.axis[0].key, k.cells.axis[1].key, k.cells.axis[2].key);
         return k;
     }
@@ -375,11 +352,14 @@ public:
             for (int dy = c.axis[1].lo; dy <= c.axis[1].hi; ++dy)
                 for (int dz = c.axis[2].lo; dz <= c.axis[2].hi; ++dz)
                 {
+                    // The own cell's slot was prefetched: its occupancy bit would only add a
+                    // miss.
                     const bool own = dx == 0 && dy == 0 && dz == 0;
                     const uint64_t hash =
                         own ? k.cell
                             : CellHash(c.axis[0].key + dx, c.axis[1].key + dy, c.axis[2].key + dz);
-                    Scan(FindCell(hash), p, best, bestD);
+                    if (own || Occupied(hash))
+                        Scan(CellEntries(hash), p, best, bestD);
                 }
         squaredDistance = bestD;
         return best;
@@ -441,11 +421,15 @@ private:
 
     // Most cells a query looks into are empty. A bit per hashed cell, in a table small enough
     // to stay in cache, answers that without touching the slot table.
-    int FindCell(uint64_t hash) const
+    bool Occupied(uint64_t hash) const
     {
         const size_t bit = OccupiedBit(hash);
-        if (!(m_occupied[bit >> 6] >> (bit & 63) & 1))
-            return -1;
+        return m_occupied[bit >> 6] >> (bit & 63) & 1;
+    }
+
+    // The latest entry of the cells of this hash, -1 when there is none.
+    int CellEntries(uint64_t hash) const
+    {
         const uint32_t tag = static_cast<uint32_t>(hash);
         for (size_t slot = SlotOf(hash);; slot = Next(slot))
         {

@@ -13,6 +13,7 @@
 #include "host/quxel/MeshTopology.h"
 
 #include "host/quxel/Mesh.h"
+#include "host/quxel/PointHash.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,36 +23,9 @@
 namespace
 {
 
-uint64_t Mix(uint64_t h)
-{
-    // 64-bit finaliser that spreads every input bit over the whole word.
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return h;
-}
-
-// The bits of a coordinate such that exactly the equal floats have equal bits: -0 becomes 0.
-uint32_t CoordinateBits(float value)
-{
-    if (value == 0.0f)
-        value = 0.0f;
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 bool HasNaN(const QX_3fPoint& p)
 {
     return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z);
-}
-
-uint64_t PointHash(const QX_3fPoint& p)
-{
-    const uint64_t xy = uint64_t(CoordinateBits(p.x)) << 32 | CoordinateBits(p.y);
-    return Mix(xy ^ Mix(CoordinateBits(p.z) + 0x9e3779b97f4a7c15ULL));
 }
 
 // Lists by counting sort, filled without a cursor array: the counts of group g go to
@@ -137,7 +111,7 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh) : m_mesh(&mesh)
             const int last = std::min(vertexCount, first + block);
             for (int v = first; v < last; ++v)
             {
-                hashes[v - first] = PointHash(points[v]);
+                hashes[v - first] = QX_PointHash(points[v]);
                 __builtin_prefetch(&table[slotOf(hashes[v - first])]);
             }
             for (int v = first; v < last; ++v)
