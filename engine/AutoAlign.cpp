@@ -10,9 +10,11 @@
 // threshold holds a bounded number of them, however large the threshold is. Vertices that
 // moved, or already sat exactly on an earlier vertex, add no new position and are not stored.
 //
-// Most vertices of a render mesh sit exactly on an earlier vertex (split normals): a probe of
-// a table of exact positions answers them at once (distance 0, the vertex stays) and only a
-// vertex at a new position looks into the cells around it.
+// Most vertices of a render mesh sit exactly on an earlier vertex (split normals): a look
+// into their own cell, whose slot was fetched ahead, finds that position at once (distance
+// 0, the vertex stays), and only a vertex at a new position looks into the cells around it.
+// The own cell serves as the table of exact positions: a second table keyed by position
+// would cost every new position one more miss.
 #include "engine/AutoAlign.h"
 
 #include "host/quxel/Mesh.h"
@@ -267,24 +269,20 @@ uint64_t CellHash(int64_t kx, int64_t ky, int64_t kz)
 // What the weld works out for a vertex before its turn, from its position alone.
 struct VertexKeys
 {
-    uint64_t position; // hash of the exact position
-    uint64_t cell;     // hash of its own cell
+    uint64_t cell; // hash of its own cell
     PointCells cells;
 };
 
-// Stored positions, in the order they were stored, found two ways: by exact position, which
-// answers most vertices of a render mesh (split normals put several vertices on one
-// position), and by cell, for the nearest position within the threshold.
+// Stored positions, in the order they were stored, found by cell.
 class CWeldGrid
 {
 public:
     CWeldGrid(int count, double threshold)
         : m_threshold2(threshold * threshold), m_cellSize(kCellsPerDistance * threshold)
     {
-        // Every vertex stores at most one position: both tables stay at most half full and
-        // never grow.
+        // Every vertex stores at most one position: the table stays at most half full and
+        // never grows.
         m_size = 2 * static_cast<size_t>(count) + 16;
-        m_positions.assign(m_size, Slot{0, -1});
         m_cells.assign(m_size, Slot{0, -1});
         size_t bits = 1024;
         while (bits < 8 * static_cast<size_t>(count))
@@ -301,20 +299,18 @@ public:
             return k;
         k.cells = {{CellOf(p.x, m_cellSize), CellOf(p.y, m_cellSize), CellOf(p.z, m_cellSize)},
                    true};
-        k.position = QX_PointHash(p);
         k.cell = CellHash(k.cells.axis[0].key, k.cells.axis[1].key, k.cells.axis[2].key);
         return k;
     }
 
-    // Asks the memory for what a later query will read: the slots of its exact position and
-    // of its own cell, and the occupancy bits of the cells around it. Inlined by force: a
+    // Asks the memory for what a later query will read: the slot of its own cell and the
+    // occupancy bits of the cells around it. Inlined by force: a
     // prefetch has no effect the compiler can see, so a call left out of line is found to do
     // nothing and dropped.
     [[gnu::always_inline]] void Prefetch(const VertexKeys& k) const
     {
         if (!k.cells.finite)
             return;
-        __builtin_prefetch(&m_positions[SlotOf(k.position)]);
         __builtin_prefetch(&m_cells[SlotOf(k.cell)]);
         const PointCells& c = k.cells;
         for (int dx = c.axis[0].lo; dx <= c.axis[0].hi; ++dx)
@@ -327,18 +323,15 @@ public:
                                         6]);
     }
 
-    // Whether a position exactly equal to p is stored: p's nearest then lies at distance 0.
+    // Whether a position exactly equal to p is stored (it lies in p's own cell): p's nearest
+    // then lies at distance 0.
     bool Holds(const QX_3fPoint& p, const VertexKeys& k) const
     {
-        const uint32_t tag = static_cast<uint32_t>(k.position);
-        for (size_t slot = SlotOf(k.position);; slot = Next(slot))
-        {
-            const Slot& s = m_positions[slot];
-            if (s.entry < 0)
-                return false;
-            if (s.tag == tag && m_entries[static_cast<size_t>(s.entry)].point == p)
+        for (int entry = CellEntries(k.cell); entry >= 0;
+             entry = m_entries[static_cast<size_t>(entry)].next)
+            if (m_entries[static_cast<size_t>(entry)].point == p)
                 return true;
-        }
+        return false;
     }
 
     // The nearest stored position closer than the threshold, lowest vertex index on a tie;
@@ -369,15 +362,10 @@ public:
     void Store(int vertex, const QX_3fPoint& p, const VertexKeys& k)
     {
         const int entry = static_cast<int>(m_entries.size());
-        size_t slot = SlotOf(k.position);
-        while (m_positions[slot].entry >= 0)
-            slot = Next(slot);
-        m_positions[slot] = {static_cast<uint32_t>(k.position), entry};
-
         const size_t bit = OccupiedBit(k.cell);
         m_occupied[bit >> 6] |= uint64_t(1) << (bit & 63);
         const uint32_t tag = static_cast<uint32_t>(k.cell);
-        for (slot = SlotOf(k.cell);; slot = Next(slot))
+        for (size_t slot = SlotOf(k.cell);; slot = Next(slot))
         {
             Slot& s = m_cells[slot];
             if (s.entry < 0 || s.tag == tag)
@@ -390,8 +378,7 @@ public:
     }
 
 private:
-    // In the position table, entry is the stored position; in the cell table, the cell's
-    // latest one. -1 for an empty slot.
+    // entry is the cell's latest entry, -1 for an empty slot.
     struct Slot
     {
         uint32_t tag; // low bits of the hash
@@ -456,8 +443,7 @@ private:
 
     double m_threshold2;
     double m_cellSize;
-    size_t m_size = 0; // slots of each table
-    std::vector<Slot> m_positions;
+    size_t m_size = 0; // slots of m_cells
     std::vector<Slot> m_cells;
     std::vector<uint64_t> m_occupied;
     size_t m_occupiedMask = 0;
