@@ -234,9 +234,12 @@ struct AxisCell
     int hi; // +1 when the cell above may hold one, else 0
 };
 
-AxisCell CellOf(float x, double cellSize)
+// cellsPerUnit is 1 / cellSize unless that overflows (a threshold below the smallest normal
+// doubles). The product is then as exact as the quotient, to far better than the margin.
+AxisCell CellOf(float x, double cellSize, double cellsPerUnit)
 {
-    const double s = static_cast<double>(x) / cellSize;
+    const double s = std::isfinite(cellsPerUnit) ? static_cast<double>(x) * cellsPerUnit
+                                                 : static_cast<double>(x) / cellSize;
     if (!(std::fabs(s) < kFarCells))
     {
         uint32_t bits = 0;
@@ -278,7 +281,8 @@ class CWeldGrid
 {
 public:
     CWeldGrid(int count, double threshold)
-        : m_threshold2(threshold * threshold), m_cellSize(kCellsPerDistance * threshold)
+        : m_threshold2(threshold * threshold), m_cellSize(kCellsPerDistance * threshold),
+          m_cellsPerUnit(1.0 / m_cellSize)
     {
         // Every vertex stores at most one position: the table stays at most half full and
         // never grows.
@@ -297,16 +301,17 @@ public:
         VertexKeys k{};
         if (!IsFinite(p))
             return k;
-        k.cells = {{CellOf(p.x, m_cellSize), CellOf(p.y, m_cellSize), CellOf(p.z, m_cellSize)},
+        k.cells = {{CellOf(p.x, m_cellSize, m_cellsPerUnit),
+                    CellOf(p.y, m_cellSize, m_cellsPerUnit),
+                    CellOf(p.z, m_cellSize, m_cellsPerUnit)},
                    true};
         k.cell = CellHash(k.cells.axis[0].key, k.cells.axis[1].key, k.cells.axis[2].key);
         return k;
     }
 
     // Asks the memory for what a later query will read: the slot of its own cell and the
-    // occupancy bits of the cells around it. Inlined by force: a
-    // prefetch has no effect the compiler can see, so a call left out of line is found to do
-    // nothing and dropped.
+    // occupancy bits of its cells. Inlined by force: a prefetch has no effect the compiler can see,
+    // so a call left out of line is found to do nothing and dropped.
     [[gnu::always_inline]] void Prefetch(const VertexKeys& k) const
     {
         if (!k.cells.finite)
@@ -316,11 +321,14 @@ public:
         for (int dx = c.axis[0].lo; dx <= c.axis[0].hi; ++dx)
             for (int dy = c.axis[1].lo; dy <= c.axis[1].hi; ++dy)
                 for (int dz = c.axis[2].lo; dz <= c.axis[2].hi; ++dz)
-                    if (dx != 0 || dy != 0 || dz != 0)
-                        __builtin_prefetch(
-                            &m_occupied[OccupiedBit(CellHash(c.axis[0].key + dx, c.axis[1].key + dy,
-                                                             c.axis[2].key + dz)) >>
-                                        6]);
+                {
+                    // the own cell's bit is written if the vertex turns out to be new
+                    const bool own = dx == 0 && dy == 0 && dz == 0;
+                    const uint64_t hash =
+                        own ? k.cell
+                            : CellHash(c.axis[0].key + dx, c.axis[1].key + dy, c.axis[2].key + dz);
+                    __builtin_prefetch(&m_occupied[OccupiedBit(hash) >> 6]);
+                }
     }
 
     // Whether a position exactly equal to p is stored (it lies in p's own cell): p's nearest
@@ -443,6 +451,7 @@ private:
 
     double m_threshold2;
     double m_cellSize;
+    double m_cellsPerUnit;
     size_t m_size = 0; // slots of m_cells
     std::vector<Slot> m_cells;
     std::vector<uint64_t> m_occupied;
