@@ -2,6 +2,7 @@
 // its header (text files from some tools also start with "solid"); anything else starting
 // with "solid" is read as text.
 #include "apps/meshio/MeshFormats.h"
+#include "host/quxel/PointHash.h"
 
 #include <cmath>
 #include <cstring>
@@ -38,19 +39,13 @@ private:
     {
         size_t operator()(const CKey& k) const
         {
-            uint64_t h = (uint64_t(k.x) << 32 | k.y) * 0x9E3779B97F4A7C15ULL ^ k.z;
-            return size_t(h ^ (h >> 31));
+            return size_t(QX_MixBits((uint64_t(k.x) << 32 | k.y) ^ QX_MixBits(k.z)));
         }
     };
-    static uint32_t Bits(float v)
+    static CKey Key(const QX_3fPoint& p)
     {
-        if (v == 0.0f)
-            v = 0.0f;
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        return bits;
+        return {QX_CoordinateBits(p.x), QX_CoordinateBits(p.y), QX_CoordinateBits(p.z)};
     }
-    static CKey Key(const QX_3fPoint& p) { return {Bits(p.x), Bits(p.y), Bits(p.z)}; }
 
     QX_Mesh& m_mesh;
     std::unordered_map<CKey, int, CHash> m_index;
