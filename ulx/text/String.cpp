@@ -380,10 +380,11 @@ bool CUlxString::StartsWithNoCase(const CUlxString& prefix) const
     return win::WcsNICmp(m_text, prefix.m_text, static_cast<size_t>(count)) == 0;
 }
 
-bool CUlxString::IsXmlEntity() const
+bool CUlxString::IsXmlEntity(const char16_t* text, int length)
 {
     for (const char16_t* entity : kEntities)
-        if (EqualsNoCase(entity))
+        if (TextLength(entity) == length &&
+            win::WcsNICmp(text, entity, static_cast<size_t>(length)) == 0)
             return true;
     return false;
 }

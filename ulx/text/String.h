@@ -78,7 +78,9 @@ public:
     bool NotEqualsNoCase(const char16_t* text) const { return CompareNoCase(text) != 0; }
     bool StartsWithNoCase(const CUlxString& prefix) const;
     // The whole text is one of the five named XML entities, ignoring case.
-    bool IsXmlEntity() const;
+    bool IsXmlEntity() const { return IsXmlEntity(Text(), Length()); }
+    // The same test on a run of text that need not be a string of its own.
+    static bool IsXmlEntity(const char16_t* text, int length);
     // Index of the first occurrence at or after start, or -1.
     int Find(char16_t c, int start = 0) const;
     int Find(const char16_t* text, int start = 0) const;

@@ -66,19 +66,6 @@ bool IsBlank(const char16_t* begin, const char16_t* end)
     return std::all_of(begin, end, IsSpace);
 }
 
-bool IsNamedEntity(const char16_t* begin, const char16_t* end)
-{
-    static const std::u16string_view entities[] = {u"&quot;", u"&apos;", u"&lt;", u"&gt;",
-                                                   u"&amp;"};
-    const size_t length = static_cast<size_t>(end - begin);
-    for (const std::u16string_view entity : entities)
-    {
-        if (entity.size() == length && win::WcsNICmp(begin, entity.data(), length) == 0)
-            return true;
-    }
-    return false;
-}
-
 // A name the writer could not put back as the same name: it would come back as a
 // processing instruction, a comment or an end tag, or lose its trailing "/".
 bool IsUnwritableName(const char16_t* begin, const char16_t* end)
@@ -212,7 +199,8 @@ struct CUlx_XMLNode::Reader
                 const char16_t* semicolon = p + 1;
                 while (semicolon < close && *semicolon != u';')
                     ++semicolon;
-                if (semicolon == close || !IsNamedEntity(p, semicolon + 1))
+                if (semicolon == close ||
+                    !CUlxString::IsXmlEntity(p, static_cast<int>(semicolon + 1 - p)))
                     Fail(CUlx_XMLException::MalformedTag, tag);
             }
         }
