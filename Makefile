@@ -4,12 +4,20 @@
 BUILD    ?= build
 JOBS     ?= $(shell nproc)
 SANITIZE ?= 0
+BUILD_TYPE ?= RelWithDebInfo
+# CI sets WERROR=1; a user's build never stops on a warning.
+WERROR ?= 0
 
 ifeq ($(SANITIZE),1)
   BUILD := build-sanitize
   CMAKE_FLAGS += -DCALVORA_SANITIZE=ON -DCALVORA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 else
-  CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+endif
+ifeq ($(WERROR),1)
+  CMAKE_FLAGS += -DCALVORA_WERROR=ON
+else
+  CMAKE_FLAGS += -DCALVORA_WERROR=OFF
 endif
 
 # Debian packages the build, the tests and the benchmarks need.
@@ -46,4 +54,4 @@ bench: build
 	@for b in $(BUILD)/bin/BM_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-release

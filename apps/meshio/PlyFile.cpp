@@ -252,6 +252,16 @@ bool ReadHeader(const CSource& source, CPlyHeader& header)
 }
 
 // Walks the values of the body, text or binary, reporting where it stands.
+// A token in quotes for messages. Built by appending: g++ 12 at -O3 warns falsely
+// (-Wrestrict) on "'" + std::string(...).
+std::string Quoted(const char* begin, const char* end)
+{
+    std::string text = "'";
+    text.append(begin, end);
+    text += '\'';
+    return text;
+}
+
 class CPlyCursor
 {
 public:
@@ -330,13 +340,13 @@ private:
         {
             int64_t integer;
             if (!ParseInt(begin, end, integer))
-                return Fail("'" + std::string(begin, end) + "' is not an integer");
+                return Fail(Quoted(begin, end) + " is not an integer");
             value = double(integer);
             return true;
         }
         float real;
         if (!ParseFloat(begin, end, real))
-            return Fail("'" + std::string(begin, end) + "' is not a finite number");
+            return Fail(Quoted(begin, end) + " is not a finite number");
         value = real;
         return true;
     }

@@ -224,11 +224,16 @@ bool ReadNumber(const char16_t*& p, int& value)
 // parsed one so that every numeric result is exactly the C library's.
 template <typename T> bool PutNumber(Output& out, const Spec& spec, const char* conversion, T value)
 {
-    std::string narrow = "%" + spec.flags;
+    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "." + string.
+    std::string narrow = "%";
+    narrow += spec.flags;
     if (spec.width >= 0)
         narrow += std::to_string(spec.width);
     if (spec.precision >= 0)
-        narrow += "." + std::to_string(spec.precision);
+    {
+        narrow += '.';
+        narrow += std::to_string(spec.precision);
+    }
     narrow += conversion;
 
     char small[128];
