@@ -3,6 +3,8 @@
 // vertices, each with its own normal) the vertices are pulled a short distance into their
 // faces and the gap is closed by a strip of new faces, plus small corner triangles where three
 // or more vertices meet at one location.
+#include "host/quxel/Point.h"
+
 #include <cstdint>
 
 class QX_Mesh;
@@ -47,6 +49,44 @@ struct CCrease
 // for each of these arrays that is as long as the vertex array. Face normals are not
 // recomputed. The mesh's cached topology is dropped as soon as the mesh changes.
 bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer);
+
+// Ways of softening meshes written by other programs, which the plug-in's render meshes do
+// not need; all off by default, and with all of them off SoftenMesh behaves as above.
+struct CSoftenLeniency
+{
+    // Soften every crease that can be, leaving alone each edge of more than two faces and
+    // every vertex location that touches one, instead of refusing the whole mesh.
+    bool skipNonManifold = false;
+    // Drop faces of zero area (two corners at one position) before the topology is built.
+    bool dropZeroAreaFaces = false;
+    // Degrees; above 0, an unwelded edge whose vertices on its two sides carry normals
+    // within this angle of each other at both ends is a seam (of a texture or of parts),
+    // not a crease.
+    double seamAngle = 0.0;
+};
+
+// How many of one kind of thing a lenient softening left alone or dropped, and where the
+// first of them lies, so that a person can find it in a modeller.
+struct CSoftenFinding
+{
+    int count = 0;
+    QX_3fPoint example; // a location of the first one found; meaningful when count > 0
+};
+
+// What one softening did beyond moving vertices.
+struct CSoftenReport
+{
+    int creases = 0;                 // crease edges softened
+    CSoftenFinding nonManifoldEdges; // edges of more than two faces, left alone
+    CSoftenFinding lockedCreases;    // creases left alone because an end touches such an edge
+    CSoftenFinding droppedFaces;     // faces of zero area dropped
+    CSoftenFinding seams;            // unwelded edges taken as seams and left smooth
+};
+
+// SoftenMesh with leniencies; report, when not null, is filled in (all zero when the mesh was
+// refused). Dropped faces leave the mesh even when the softening then fails.
+bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLeniency& leniency,
+                CSoftenReport* report);
 
 // The mesh vertex that face uses at topological vertex topVertex of topology, taken from the
 // highest matching corner (so a triangle's repeated fourth corner answers for its third);

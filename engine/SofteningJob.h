@@ -1,6 +1,8 @@
 #pragma once
 // One softening run: a source mesh plus options in, one new mesh out. The source is never
 // modified: the job softens a private copy, welded first when auto-align is on.
+#include "engine/SoftenMesh.h"
+
 class QX_Mesh;
 class CVexaObject;
 
@@ -39,4 +41,10 @@ public:
     bool m_chamfer = false;            // flat strips instead of smooth ones
     bool m_autoAlign = false;          // weld near-coincident vertices first
     double m_autoAlignThreshold = 0.0; // absolute weld distance, model units
+
+    // Beyond the plug-in's settings, for meshes from other programs: how lenient Run's
+    // softening is (all off unless the caller sets them), and what the last Run's
+    // softening did (all zero when it refused the mesh).
+    CSoftenLeniency m_leniency;
+    CSoftenReport m_report;
 };

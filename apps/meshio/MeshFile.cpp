@@ -253,11 +253,11 @@ EMeshFormat MeshFormatOf(const std::string& path)
 }
 
 CMeshIoResult ReadMeshBytes(EMeshFormat format, const std::string& name, const std::string& bytes,
-                            QX_Mesh& mesh)
+                            QX_Mesh& mesh, const CMeshReadOptions& options)
 {
     CMeshIoResult result;
     mesh.Destroy();
-    const meshio::CSource source{name, bytes, result};
+    const meshio::CSource source{name, bytes, result, options};
     bool read = false;
     switch (format)
     {
@@ -293,7 +293,8 @@ CMeshIoResult ReadMeshBytes(EMeshFormat format, const std::string& name, const s
     return result;
 }
 
-CMeshIoResult ReadMeshFile(const std::string& path, QX_Mesh& mesh)
+CMeshIoResult ReadMeshFile(const std::string& path, QX_Mesh& mesh,
+                           const CMeshReadOptions& options)
 {
     mesh.Destroy();
     const EMeshFormat format = MeshFormatOf(path);
@@ -302,7 +303,7 @@ CMeshIoResult ReadMeshFile(const std::string& path, QX_Mesh& mesh)
     std::string bytes, problem;
     if (!ReadWholeFile(path, bytes, problem))
         return Failure(EMeshIoStatus::CannotOpen, path + ": cannot read: " + problem);
-    return ReadMeshBytes(format, path, bytes, mesh);
+    return ReadMeshBytes(format, path, bytes, mesh, options);
 }
 
 bool WriteMeshBytes(EMeshFormat format, const QX_Mesh& mesh, const CMeshWriteOptions& options,

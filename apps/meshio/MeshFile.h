@@ -26,6 +26,7 @@
 // and unused vertices are not read back from OBJ or STL.
 #include "host/quxel/Mesh.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,13 +64,22 @@ struct CMeshIoResult
     bool Ok() const { return status == EMeshIoStatus::Ok; }
 };
 
+struct CMeshReadOptions
+{
+    // The most vertices a file may expand to where its own size does not bound them (glTF
+    // scenes that place one mesh many times); a file needing more is refused before anything
+    // is allocated for it.
+    int64_t maxVertices = 50'000'000;
+};
+
 // Replaces mesh by the contents of the file at path. On failure the mesh is left empty.
-CMeshIoResult ReadMeshFile(const std::string& path, QX_Mesh& mesh);
+CMeshIoResult ReadMeshFile(const std::string& path, QX_Mesh& mesh,
+                           const CMeshReadOptions& options = {});
 
 // The same from bytes already in memory; name is used in messages and, for glTF, to find
 // buffers and images the file refers to.
 CMeshIoResult ReadMeshBytes(EMeshFormat format, const std::string& name, const std::string& bytes,
-                            QX_Mesh& mesh);
+                            QX_Mesh& mesh, const CMeshReadOptions& options = {});
 
 struct CMeshWriteOptions
 {

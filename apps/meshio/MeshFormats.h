@@ -16,6 +16,7 @@ struct CSource
     const std::string& name;
     const std::string& bytes;
     CMeshIoResult& result;
+    const CMeshReadOptions& options;
 
     // Each answers false so that a reader can write `return source.Malformed...`.
     bool MalformedAtLine(int64_t line, const std::string& what) const;
