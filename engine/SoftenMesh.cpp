@@ -238,11 +238,19 @@ private:
     bool m_colors = false;
 };
 
-QX_3fVector UnitSum(const QX_3fVector& a, const QX_3fVector& b)
+// The normal of a strip end: the unit sum of the normals on the crease's two sides, a the one
+// face0 carries. Where they cancel (a zero-thickness sheet folded back onto itself) the strip
+// takes a, so that it shades like one side of the sheet rather than with no normal at all.
+QX_3fVector StripNormal(const QX_3fVector& a, const QX_3fVector& b)
 {
     QX_3fVector sum = a + b;
-    sum.Unitize(); // opposite normals leave the zero vector
-    return sum;
+    if (sum.Unitize())
+        return sum;
+    // Normals so long that their sum overflows add in halves, exactly, since they are large.
+    sum = a * 0.5f + b * 0.5f;
+    if (sum.Unitize())
+        return sum;
+    return a;
 }
 
 // Step 2's vertices of one crease, in their numbering order.
@@ -251,13 +259,13 @@ void AppendCreaseVertices(const CCrease& c, const QX_SimpleArray<QX_3fVector>& n
 {
     if (c.strip0End0 >= 0)
     {
-        const QX_3fVector n = UnitSum(normals[c.v0End0], normals[c.v1End0]);
+        const QX_3fVector n = StripNormal(normals[c.v0End0], normals[c.v1End0]);
         appender.Copy(c.v0End0, n);
         appender.Copy(c.v1End0, n);
     }
     if (c.strip0End1 >= 0)
     {
-        const QX_3fVector n = UnitSum(normals[c.v0End1], normals[c.v1End1]);
+        const QX_3fVector n = StripNormal(normals[c.v0End1], normals[c.v1End1]);
         appender.Copy(c.v0End1, n);
         appender.Copy(c.v1End1, n);
     }
