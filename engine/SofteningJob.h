@@ -44,7 +44,7 @@ public:
 
     // Beyond the plug-in's settings, for meshes from other programs: how lenient Run's
     // softening is (all off unless the caller sets them), and what the last Run's
-    // softening did (all zero when it refused the mesh).
+    // softening did (all zero when the result is the unchanged source).
     CSoftenLeniency m_leniency;
     CSoftenReport m_report;
 };
