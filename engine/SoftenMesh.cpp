@@ -884,7 +884,9 @@ bool NormalsAlike(const QX_3fVector& a, const QX_3fVector& b, double cosLimit)
 }
 
 // The vertices that seams join: each group is named by its lowest vertex, and counts once in
-// its location's vertex count. All empty when the mesh has no seam.
+// its location's vertex count. Vertices that repaired faces no longer use count for nothing
+// (they are followers of no group): left at a crease's end, one would make a corner patch
+// there. All empty when there is neither.
 struct CSeamGroups
 {
     std::vector<int> representative; // per mesh vertex
@@ -910,17 +912,18 @@ int FindGroup(std::vector<int>& parent, int v)
     return v;
 }
 
-// Joins the vertices on the two sides of every seam: a crease candidate (two faces with
-// separate vertices) whose vertex pairs carry alike normals at both ends. Edges with a locked
-// end are left out, being left alone anyway.
+// Joins the vertices on the two sides of every seam (for a seamAngle above 0): a crease
+// candidate (two faces with separate vertices) whose vertex pairs carry alike normals at both
+// ends. Edges with a locked end are left out, being left alone anyway. With leaveOutUnused,
+// vertices that no face uses are left out of their locations.
 CSeamGroups FindSeams(const QX_Mesh& mesh, const QX_MeshTopology& topology, double seamAngle,
-                      const std::vector<uint8_t>& locked)
+                      const std::vector<uint8_t>& locked, bool leaveOutUnused)
 {
     CSeamGroups groups;
     const double cosLimit = std::cos(std::min(seamAngle, 180.0) * (3.14159265358979323846 / 180.0));
     const QX_3fVector* normals = mesh.m_vertexNormals.Array();
-    std::vector<int> parent;
-    const auto join = [&](int a, int b)
+    std::vector<int> parent; // every vertex its own group until the first join
+    const auto start = [&]
     {
         if (parent.empty())
         {
@@ -928,11 +931,15 @@ CSeamGroups FindSeams(const QX_Mesh& mesh, const QX_MeshTopology& topology, doub
             for (int v = 0; v < mesh.VertexCount(); ++v)
                 parent[static_cast<size_t>(v)] = v;
         }
+    };
+    const auto join = [&](int a, int b)
+    {
+        start();
         a = FindGroup(parent, a);
         b = FindGroup(parent, b);
         parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
     };
-    for (int edge = 0; edge < topology.TopEdgeCount(); ++edge)
+    for (int edge = 0; seamAngle > 0.0 && edge < topology.TopEdgeCount(); ++edge)
     {
         CCrease c;
         if (ClassifyEdge(mesh, topology, edge, c) != EdgeKind::Crease)
@@ -948,16 +955,28 @@ CSeamGroups FindSeams(const QX_Mesh& mesh, const QX_MeshTopology& topology, doub
             join(c.v0End1, c.v1End1);
         }
     }
+    const int vertexCount = mesh.VertexCount();
+    std::vector<uint8_t> unused;
+    if (leaveOutUnused)
+    {
+        unused.assign(static_cast<size_t>(vertexCount), 1);
+        for (const QX_MeshFace& face : mesh.m_faces)
+            for (const int v : face.vi)
+                unused[static_cast<size_t>(v)] = 0;
+        if (std::find(unused.begin(), unused.end(), 1) == unused.end())
+            unused.clear();
+        else
+            start();
+    }
     if (parent.empty())
         return groups;
-    const int vertexCount = mesh.VertexCount();
     groups.follower.assign(static_cast<size_t>(vertexCount), 0);
     groups.locationSize.assign(static_cast<size_t>(topology.TopVertexCount()), 0);
     for (int v = 0; v < vertexCount; ++v)
     {
         const int r = FindGroup(parent, v);
         parent[static_cast<size_t>(v)] = r;
-        if (r != v)
+        if (r != v || (!unused.empty() && unused[static_cast<size_t>(v)]))
             groups.follower[static_cast<size_t>(v)] = 1;
         else
             ++groups.locationSize[static_cast<size_t>(topology.MeshVertexTopVertex(v))];
@@ -1035,8 +1054,9 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     const std::vector<uint8_t> locked = leniency.skipNonManifold
                                             ? NonManifoldLocations(topology, found.nonManifoldEdges)
                                             : std::vector<uint8_t>();
-    const CSeamGroups seams = leniency.seamAngle > 0.0
-                                  ? FindSeams(mesh, topology, leniency.seamAngle, locked)
+    const bool repaired = found.droppedFaces.count > 0 || found.collapsedQuads.count > 0;
+    const CSeamGroups seams = leniency.seamAngle > 0.0 || repaired
+                                  ? FindSeams(mesh, topology, leniency.seamAngle, locked, repaired)
                                   : CSeamGroups();
     const auto isLocked = [&locked](int t)
     { return !locked.empty() && locked[static_cast<size_t>(t)]; };

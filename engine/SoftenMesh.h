@@ -64,7 +64,9 @@ struct CSoftenLeniency
     // (their face normals go with them, when the mesh has one per face), except a quad whose
     // only such pair is two neighbouring corners: it still has area and becomes the triangle
     // of its three distinct corners (the later corner of the pair, corner 3 for the pair 3-0,
-    // leaves). Faces after a dropped one move up; the rest keeps its order.
+    // leaves). Faces after a dropped one move up; the rest keeps its order. Vertices that no
+    // face uses afterwards stay in the mesh but do not count at their location, so that they
+    // make no corner patch there.
     bool dropZeroAreaFaces = false;
     // Degrees; above 0, an unwelded edge whose vertices on its two sides carry normals
     // within this angle of each other at both ends is a seam (of a texture or of parts),

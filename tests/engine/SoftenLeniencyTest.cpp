@@ -246,6 +246,40 @@ TEST(SoftenLeniency, ZeroAreaFacesAreDropped)
     }
 }
 
+// This test verifies the job on two squares a hair apart with two faces of zero area on the
+// first one's crease edge: a side of no length no longer turns the weld off, the weld makes
+// the crease, and the dropped faces leave it with two faces.
+TEST(SoftenLeniency, JobWeldsThenDropsZeroAreaFaces)
+{
+    QX_Mesh source = TwoSquares();
+    source.m_vertices[4] = QX_3fPoint(0, 1e-6f, 0);
+    source.m_vertices[5] = QX_3fPoint(0, 1, 1e-6f);
+    AddVertex(source, {0, 1, 0}, {0, 0, 1});  // 8, on vertex 3
+    source.m_faces.Append(Triangle(0, 3, 8)); // a side of no length
+    source.m_faces.Append(Face(0, 3, 3, 0));  // along the edge and back
+    source.ComputeFaceNormals();
+    struct Case
+    {
+        bool autoAlign, dropZeroAreaFaces, softened;
+        int creases, dropped;
+    };
+    for (const Case& c : {Case{true, true, true, 1, 2}, Case{true, false, false, 0, 0},
+                          Case{false, true, true, 0, 2}})
+    {
+        CSofteningJob job;
+        job.Init(nullptr, &source, 0.1, false, c.autoAlign, 1e-4);
+        job.m_leniency.dropZeroAreaFaces = c.dropZeroAreaFaces;
+        EXPECT_EQ(job.Run(), c.softened) << c.autoAlign << c.dropZeroAreaFaces;
+        EXPECT_EQ(job.m_report.creases, c.creases) << c.autoAlign << c.dropZeroAreaFaces;
+        EXPECT_EQ(job.m_report.droppedFaces.count, c.dropped) << c.autoAlign << c.dropZeroAreaFaces;
+        if (c.softened)
+        {
+            EXPECT_EQ(job.m_result->FaceCount(), 2 + 2 * c.creases);
+            EXPECT_EQ(job.m_result->m_faceNormals.Count(), 2);
+        }
+    }
+}
+
 // This test verifies which faces dropZeroAreaFaces drops and which quads it keeps as triangles.
 TEST(SoftenLeniency, FacesWithCoincidentCorners)
 {
