@@ -109,7 +109,8 @@ void CheckSoftened(const QX_Mesh& mesh, const QX_Mesh& source, bool finiteInput)
             Check(index >= 0 && index < mesh.VertexCount(), "face index out of range");
     Check(mesh.m_vertexNormals.Count() == mesh.VertexCount(), "normals out of step");
     if (source.m_textureCoords.Count() == source.VertexCount())
-        Check(mesh.m_textureCoords.Count() == mesh.VertexCount(), "texture coordinates out of step");
+        Check(mesh.m_textureCoords.Count() == mesh.VertexCount(),
+              "texture coordinates out of step");
     Check(!finiteInput || AllFinite(mesh), "a finite mesh softened to something not finite");
     for (int v = 0; v < source.VertexCount(); ++v)
         Check(mesh.m_textureCoords.Count() < source.VertexCount() ||
