@@ -532,6 +532,15 @@ int CountCreaseEdges(const QX_Mesh& mesh)
 
 bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
 {
+    return SoftenMesh(mesh, softening, chamfer, CSoftenLeniency(), nullptr);
+}
+
+bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLeniency& leniency,
+                CSoftenReport* report)
+{
+    (void)leniency;
+    if (report)
+        *report = CSoftenReport();
     // 1. refuse what cannot be softened, before anything changes
     const int sourceVertexCount = mesh.VertexCount();
     if (sourceVertexCount == 0 || mesh.m_vertexNormals.Count() != sourceVertexCount ||
@@ -710,5 +719,7 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
         if (!(chamfer ? builder.Chamfered(c) : builder.Rounded(c)))
             return false;
     }
+    if (report)
+        report->creases = static_cast<int>(creases.size());
     return true;
 }

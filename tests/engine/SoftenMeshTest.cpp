@@ -340,3 +340,41 @@ TEST(SoftenMesh, FaceCornerVertexTakesTheHighestMatchingCorner)
 }
 
 } // namespace
+
+namespace
+{
+
+using namespace enginetest;
+
+// This test verifies that the report counts the creases softened, and is all zero for a mesh
+// that was refused, whatever it held before.
+TEST(SoftenMesh, ReportCountsTheSoftenedCreases)
+{
+    struct Case
+    {
+        const char* what;
+        QX_Mesh mesh;
+        bool softened;
+        int creases;
+    };
+    QX_Mesh noNormals = UnitBox();
+    noNormals.m_vertexNormals.Empty();
+    Case cases[] = {
+        {"box", UnitBox(), true, 12},
+        {"prism", Prism(12), true, 24},
+        {"two squares", TwoSquares(), true, 1},
+        {"no normals", noNormals, false, 0},
+    };
+    for (Case& c : cases)
+    {
+        CSoftenReport report;
+        report.creases = 99;
+        report.seams.count = 5;
+        EXPECT_EQ(SoftenMesh(c.mesh, 0.1f, false, CSoftenLeniency(), &report), c.softened)
+            << c.what;
+        EXPECT_EQ(report.creases, c.creases) << c.what;
+        EXPECT_EQ(report.seams.count, 0) << c.what;
+    }
+}
+
+} // namespace
