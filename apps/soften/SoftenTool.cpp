@@ -348,13 +348,18 @@ std::string RefusalReason(const QX_Mesh& mesh, bool strict)
            "less with --softening";
 }
 
-// Softens the working copy in place and fills report.
+// Softens the working copy in place and fills report; lenient unless --strict.
 bool SoftenWork(QX_Mesh& work, const CSoftenOptions& options, double softening,
                 CSoftenReport& report)
 {
-    report = {};
-    report.creases = CountCreaseEdges(work);
-    return SoftenMesh(work, static_cast<float>(softening), options.chamfer);
+    CSoftenLeniency leniency;
+    if (!options.strict)
+    {
+        leniency.skipNonManifold = true;
+        leniency.dropZeroAreaFaces = true;
+        leniency.seamAngle = kSeamAngleDegrees;
+    }
+    return SoftenMesh(work, static_cast<float>(softening), options.chamfer, leniency, &report);
 }
 
 std::string JsonString(const std::string& text)
