@@ -180,33 +180,41 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, CSoftenOption
     CLI::App app("Softens the sharp edges (creases) of polygon mesh files.", "calvora-soften");
     app.footer(kExitStatuses);
     app.add_option("INPUT", options.inputs, "mesh files to read (.obj .ply .stl .off .gltf .glb)")
+        ->type_name("")
         ->required();
     app.add_option("-o,--output", options.output,
-                   "mesh file to write for a single INPUT (.obj .ply .stl .off .gltf .glb)");
+                   "mesh file to write for a single INPUT (.obj .ply .stl .off .gltf .glb)")
+        ->type_name("OUTPUT");
     app.add_option("--out-dir", options.outDir,
-                   "folder to write every INPUT into under its own file name (made if missing)");
+                   "folder to write every INPUT into under its own file name (made if missing)")
+        ->type_name("DIR");
     app.add_option("--format", options.format,
                    "with --out-dir: write this format (obj ply stl off gltf glb) instead of "
-                   "each input's own");
+                   "each input's own")
+        ->type_name("EXT");
     app.add_option("-j,--jobs", options.jobs,
                    "files softened at once (default: one per core, at most one per file)")
-        ->check(CLI::Range(1u, 1024u));
+        ->check(CLI::Range(1u, 1024u))
+        ->type_name("N");
     app.add_option("--softening", options.softeningText,
                    "distance the creases are pulled into their faces: model units (0.1), or a "
                    "percentage of each input's bounding-box diagonal (2%)")
+        ->type_name("D|P%")
         ->default_str("0.1");
     app.add_flag("--chamfer", options.chamfer, "flat strips instead of rounded ones");
     app.add_flag("--no-auto-align{false}", options.autoAlign,
                  "do not weld near-coincident vertices first");
     app.add_option("--decimals", options.decimals, "weld threshold 10^-N (N from 0 to 20)")
         ->capture_default_str()
-        ->check(CLI::Range(0, 20));
+        ->check(CLI::Range(0, 20))
+        ->type_name("N");
     app.add_flag("--unweld", options.unweld, "faceted output: no vertex shared by two faces");
     app.add_flag("--triangulate", options.triangulate, "split quads into triangles");
     app.add_option("--crease-angle", options.creaseAngle,
                    "derive vertex normals, splitting faces that meet at more than DEG degrees "
                    "(default 30, used when the input has no normals)")
-        ->check(CLI::Range(0.0, 180.0));
+        ->check(CLI::Range(0.0, 180.0))
+        ->type_name("DEG");
     app.add_flag("--strict", options.strict,
                  "soften as the plug-in does: refuse a whole mesh with an edge of more than "
                  "two faces or a face of zero area, and soften seams (by default such edges "
@@ -216,7 +224,8 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, CSoftenOption
                    "refuse inputs that expand to more vertices (glTF scenes placing one mesh "
                    "many times)")
         ->capture_default_str()
-        ->check(CLI::Range(int64_t(1), std::numeric_limits<int64_t>::max()));
+        ->check(CLI::Range(int64_t(1), std::numeric_limits<int64_t>::max()))
+        ->type_name("N");
     app.add_flag("--stats", options.stats,
                  "print one JSON line of figures per file on standard output instead of the "
                  "summary");
