@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -24,15 +27,20 @@ struct CRun
     std::string out, err;
 };
 
-CRun RunTool(std::vector<std::string> args)
+int RunToolOn(std::vector<std::string> args, std::ostream& out, std::ostream& err)
 {
     args.insert(args.begin(), "calvora-soften");
     std::vector<const char*> argv;
     for (const std::string& a : args)
         argv.push_back(a.c_str());
+    return SoftenMain(int(argv.size()), argv.data(), out, err);
+}
+
+CRun RunTool(std::vector<std::string> args)
+{
     std::ostringstream out, err;
     CRun run;
-    run.status = SoftenMain(int(argv.size()), argv.data(), out, err);
+    run.status = RunToolOn(std::move(args), out, err);
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -539,3 +547,50 @@ TEST(SoftenTool, unweldAndTriangulateShapeTheOutput)
     for (int v = 0; v < mesh.VertexCount(); ++v)
         EXPECT_LE(uses[size_t(v)], 2) << "vertex " << v;
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace
+{
+
+// Runs the tool allowed 40 MB of address space beyond what the process holds, and exits
+// with its status.
+[[noreturn]] void RunWithLittleMemory(std::vector<std::string> args)
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (40u << 20);
+    const rlimit bound{limit, limit};
+    setrlimit(RLIMIT_AS, &bound);
+    std::ostringstream out;
+    std::_Exit(RunToolOn(std::move(args), out, std::cerr));
+}
+
+} // namespace
+
+TEST(SoftenToolDeathTest, runningOutOfMemoryExitsWithTwoNamingTheFile)
+{
+    // A grid of 90,000 quads with derived normals needs well over 40 MB more than the
+    // process holds when it starts; the address-space limit makes every allocation beyond
+    // that fail, wherever it happens.
+    std::string text;
+    const int n = 301;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            text += "v " + std::to_string(x) + " " + std::to_string(y) + " " +
+                    std::to_string((x * 7 + y * 3) % 5) + "\n";
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x)
+        {
+            const int a = y * n + x + 1;
+            text += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " +
+                    std::to_string(a + n + 1) + " " + std::to_string(a + n) + "\n";
+        }
+    const std::string input = WriteFile("grid.obj", text);
+    const std::string output = Temp("out.ply");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunWithLittleMemory({input, "-o", output}),
+                testing::ExitedWithCode(kSoftenBadInput),
+                "calvora-soften: " + input + ": .*out of memory");
+}
+#endif
