@@ -238,11 +238,19 @@ private:
     bool m_colors = false;
 };
 
-QX_3fVector UnitSum(const QX_3fVector& a, const QX_3fVector& b)
+// The normal of a strip end: the unit sum of the normals on the crease's two sides, a the one
+// face0 carries. Where they cancel (a zero-thickness sheet folded back onto itself) the strip
+// takes a, so that it shades like one side of the sheet rather than with no normal at all.
+QX_3fVector StripNormal(const QX_3fVector& a, const QX_3fVector& b)
 {
     QX_3fVector sum = a + b;
-    sum.Unitize(); // opposite normals leave the zero vector
-    return sum;
+    if (sum.Unitize())
+        return sum;
+    // Normals so long that their sum overflows add in halves, exactly, since they are large.
+    sum = a * 0.5f + b * 0.5f;
+    if (sum.Unitize())
+        return sum;
+    return a;
 }
 
 // Step 2's vertices of one crease, in their numbering order.
@@ -251,13 +259,13 @@ void AppendCreaseVertices(const CCrease& c, const QX_SimpleArray<QX_3fVector>& n
 {
     if (c.strip0End0 >= 0)
     {
-        const QX_3fVector n = UnitSum(normals[c.v0End0], normals[c.v1End0]);
+        const QX_3fVector n = StripNormal(normals[c.v0End0], normals[c.v1End0]);
         appender.Copy(c.v0End0, n);
         appender.Copy(c.v1End0, n);
     }
     if (c.strip0End1 >= 0)
     {
-        const QX_3fVector n = UnitSum(normals[c.v0End1], normals[c.v1End1]);
+        const QX_3fVector n = StripNormal(normals[c.v0End1], normals[c.v1End1]);
         appender.Copy(c.v0End1, n);
         appender.Copy(c.v1End1, n);
     }
@@ -292,26 +300,33 @@ void CountCreaseFaces(const CCrease& c, int& faces, int& duplicates)
 // (moved ones moved), and the unit sum of their normals; false when the normals cancel. Worked
 // out again wherever a corner is placed rather than kept per topological vertex: a crease's
 // corner vertices are few, and two arrays as long as the topology are not.
-bool CornerPoint(const QX_MeshTopology& topology, const QX_Mesh& mesh, int t, QX_3fPoint& point,
-                 QX_3fVector& normal)
+// The vertices a seam joins count once, through the one that names their group: followers
+// flags the others, and is null when there is no seam.
+bool CornerPoint(const QX_MeshTopology& topology, const QX_Mesh& mesh, const uint8_t* followers,
+                 int t, QX_3fPoint& point, QX_3fVector& normal)
 {
     const QX_IndexList members = topology.TopVertexMeshVertices(t);
     point = topology.TopVertexPoint(t);
     normal = QX_3fVector();
+    int count = 0;
     for (const int v : members)
     {
+        if (followers && followers[v])
+            continue;
         point += mesh.m_vertices[v];
         normal += mesh.m_vertexNormals[v];
+        ++count;
     }
-    point /= static_cast<float>(members.Count() + 1);
+    point /= static_cast<float>(count + 1);
     return normal.Unitize();
 }
 
 class CFaceBuilder
 {
 public:
-    CFaceBuilder(QX_Mesh& mesh, CVertexAppender& appender, const QX_MeshTopology& topology)
-        : m_mesh(mesh), m_appender(appender), m_topology(topology)
+    CFaceBuilder(QX_Mesh& mesh, CVertexAppender& appender, const QX_MeshTopology& topology,
+                 const uint8_t* followers)
+        : m_mesh(mesh), m_appender(appender), m_topology(topology), m_followers(followers)
     {
     }
 
@@ -447,9 +462,9 @@ private:
                  QX_3fVector& n1) const
     {
         if (c.corner0End0 >= 0)
-            CornerPoint(m_topology, m_mesh, c.end0, p0, n0);
+            CornerPoint(m_topology, m_mesh, m_followers, c.end0, p0, n0);
         if (c.corner0End1 >= 0)
-            CornerPoint(m_topology, m_mesh, c.end1, p1, n1);
+            CornerPoint(m_topology, m_mesh, m_followers, c.end1, p1, n1);
     }
 
     void Place(int x, const QX_3fPoint& p, const QX_3fVector& n)
@@ -496,7 +511,262 @@ private:
     QX_Mesh& m_mesh;
     CVertexAppender& m_appender;
     const QX_MeshTopology& m_topology;
+    const uint8_t* m_followers;
 };
+
+// ---------------------------------------------------------------------------------------
+// leniencies
+
+void Note(CSoftenFinding& finding, const QX_3fPoint& where)
+{
+    if (finding.count++ == 0)
+        finding.example = where;
+}
+
+// The faces that dropZeroAreaFaces removed or mended, so that a mesh refused afterwards can be
+// given back exactly as it came. Only changed faces are kept: on a clean mesh this costs
+// nothing but one pass over the faces.
+class CFaceRepairs
+{
+public:
+    explicit CFaceRepairs(QX_Mesh& mesh) : m_mesh(mesh) {}
+    CFaceRepairs(const CFaceRepairs&) = delete;
+    CFaceRepairs& operator=(const CFaceRepairs&) = delete;
+    ~CFaceRepairs()
+    {
+        if (!m_kept)
+            Restore();
+    }
+
+    void Repair(CSoftenFinding& dropped, CSoftenFinding& collapsed)
+    {
+        QX_SimpleArray<QX_MeshFace>& faces = m_mesh.m_faces;
+        const int faceCount = faces.Count();
+        m_faceNormals = m_mesh.m_faceNormals.Count() == faceCount;
+        const QX_3fPoint* p = m_mesh.m_vertices.Array();
+        int kept = 0;
+        for (int f = 0; f < faceCount; ++f)
+        {
+            const QX_MeshFace face = faces[f];
+            const int* vi = face.vi;
+            const int corners = face.IsTriangle() ? 3 : 4;
+            int pairs = 0, first = -1, second = -1;
+            for (int i = 0; i < corners; ++i)
+                for (int j = i + 1; j < corners; ++j)
+                    if (p[vi[i]] == p[vi[j]] && pairs++ == 0)
+                    {
+                        first = i;
+                        second = j;
+                    }
+            if (pairs > 0)
+            {
+                const bool neighbours = second == first + 1 || (first == 0 && second == 3);
+                if (corners == 4 && pairs == 1 && neighbours)
+                {
+                    m_changes.push_back({f, face, QX_3fVector(), false});
+                    Note(collapsed, p[vi[first]]);
+                    const int leaving = first == 0 && second == 3 ? 3 : second;
+                    QX_MeshFace triangle;
+                    for (int i = 0, k = 0; i < 4; ++i)
+                        if (i != leaving)
+                            triangle.vi[k++] = vi[i];
+                    triangle.vi[3] = triangle.vi[2];
+                    faces[f] = triangle;
+                }
+                else
+                {
+                    m_changes.push_back(
+                        {f, face, m_faceNormals ? m_mesh.m_faceNormals[f] : QX_3fVector(), true});
+                    ++m_dropped;
+                    Note(dropped, p[vi[first]]);
+                    continue;
+                }
+            }
+            if (kept != f)
+            {
+                faces[kept] = faces[f];
+                if (m_faceNormals)
+                    m_mesh.m_faceNormals[kept] = m_mesh.m_faceNormals[f];
+            }
+            ++kept;
+        }
+        if (m_changes.empty())
+            return;
+        faces.SetCount(kept);
+        if (m_faceNormals)
+            m_mesh.m_faceNormals.SetCount(kept);
+        m_mesh.DestroyTopology();
+    }
+
+    // The mesh is going to change for good: the repairs stay.
+    void Keep() { m_kept = true; }
+
+private:
+    struct Change
+    {
+        int face; // its index before the repairs
+        QX_MeshFace original;
+        QX_3fVector faceNormal;
+        bool dropped;
+    };
+
+    // Walks back from the end, so that every kept face moves down to its old place before the
+    // place is needed.
+    void Restore()
+    {
+        if (m_changes.empty())
+            return;
+        QX_SimpleArray<QX_MeshFace>& faces = m_mesh.m_faces;
+        QX_SimpleArray<QX_3fVector>& normals = m_mesh.m_faceNormals;
+        int from = faces.Count() - 1;
+        const int total = faces.Count() + m_dropped;
+        faces.SetCount(total);
+        if (m_faceNormals)
+            normals.SetCount(total);
+        auto change = m_changes.rbegin();
+        for (int to = total - 1; to >= 0; --to)
+        {
+            const bool changed = change != m_changes.rend() && change->face == to;
+            if (changed && change->dropped)
+            {
+                faces[to] = change->original;
+                if (m_faceNormals)
+                    normals[to] = change->faceNormal;
+            }
+            else
+            {
+                faces[to] = changed ? change->original : faces[from];
+                if (m_faceNormals)
+                    normals[to] = normals[from];
+                --from;
+            }
+            if (changed)
+                ++change;
+        }
+    }
+
+    QX_Mesh& m_mesh;
+    std::vector<Change> m_changes;
+    int m_dropped = 0;
+    bool m_faceNormals = false;
+    bool m_kept = false;
+};
+
+// One flag per topological vertex: 1 where an edge of more than two faces ends. Empty when
+// there is none.
+std::vector<uint8_t> NonManifoldLocations(const QX_MeshTopology& topology, CSoftenFinding& edges)
+{
+    std::vector<uint8_t> locked;
+    for (int edge = 0; edge < topology.TopEdgeCount(); ++edge)
+    {
+        if (topology.TopEdgeFaces(edge).Count() <= 2)
+            continue;
+        if (locked.empty())
+            locked.assign(static_cast<size_t>(topology.TopVertexCount()), 0);
+        const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
+        Note(edges, topology.TopVertexPoint(e.topVertex[0]));
+        locked[static_cast<size_t>(e.topVertex[0])] = 1;
+        locked[static_cast<size_t>(e.topVertex[1])] = 1;
+    }
+    return locked;
+}
+
+// Normals within the angle whose cosine is cosLimit; a zero or non-finite normal has no
+// direction and is like no other.
+bool NormalsAlike(const QX_3fVector& a, const QX_3fVector& b, double cosLimit)
+{
+    if (a == b && !a.IsZero())
+        return std::isfinite(a.Length());
+    const double la = a.Length(), lb = b.Length();
+    if (!(la > 0.0) || !(lb > 0.0) || !std::isfinite(la) || !std::isfinite(lb))
+        return false;
+    const double dot = static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
+                       static_cast<double>(a.z) * b.z;
+    return dot / la / lb >= cosLimit;
+}
+
+// The vertices that seams join: each group is named by its lowest vertex, and counts once in
+// its location's vertex count. All empty when the mesh has no seam.
+struct CSeamGroups
+{
+    std::vector<int> representative; // per mesh vertex
+    std::vector<uint8_t> follower;   // per mesh vertex: 1 unless it names its group
+    std::vector<int> locationSize;   // per topological vertex: groups there
+
+    bool Any() const { return !representative.empty(); }
+    bool Same(int a, int b) const
+    {
+        return a == b || (Any() && representative[static_cast<size_t>(a)] ==
+                                       representative[static_cast<size_t>(b)]);
+    }
+};
+
+int FindGroup(std::vector<int>& parent, int v)
+{
+    while (parent[static_cast<size_t>(v)] != v)
+    {
+        int& up = parent[static_cast<size_t>(v)];
+        up = parent[static_cast<size_t>(up)];
+        v = up;
+    }
+    return v;
+}
+
+// Joins the vertices on the two sides of every seam: a crease candidate (two faces with
+// separate vertices) whose vertex pairs carry alike normals at both ends. Edges with a locked
+// end are left out, being left alone anyway.
+CSeamGroups FindSeams(const QX_Mesh& mesh, const QX_MeshTopology& topology, double seamAngle,
+                      const std::vector<uint8_t>& locked)
+{
+    CSeamGroups groups;
+    const double cosLimit = std::cos(std::min(seamAngle, 180.0) * (3.14159265358979323846 / 180.0));
+    const QX_3fVector* normals = mesh.m_vertexNormals.Array();
+    std::vector<int> parent;
+    const auto join = [&](int a, int b)
+    {
+        if (parent.empty())
+        {
+            parent.resize(static_cast<size_t>(mesh.VertexCount()));
+            for (int v = 0; v < mesh.VertexCount(); ++v)
+                parent[static_cast<size_t>(v)] = v;
+        }
+        a = FindGroup(parent, a);
+        b = FindGroup(parent, b);
+        parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+    };
+    for (int edge = 0; edge < topology.TopEdgeCount(); ++edge)
+    {
+        CCrease c;
+        if (ClassifyEdge(mesh, topology, edge, c) != EdgeKind::Crease)
+            continue;
+        if (!locked.empty() &&
+            (locked[static_cast<size_t>(c.end0)] || locked[static_cast<size_t>(c.end1)]))
+            continue;
+        if ((c.v0End0 == c.v1End0 ||
+             NormalsAlike(normals[c.v0End0], normals[c.v1End0], cosLimit)) &&
+            (c.v0End1 == c.v1End1 || NormalsAlike(normals[c.v0End1], normals[c.v1End1], cosLimit)))
+        {
+            join(c.v0End0, c.v1End0);
+            join(c.v0End1, c.v1End1);
+        }
+    }
+    if (parent.empty())
+        return groups;
+    const int vertexCount = mesh.VertexCount();
+    groups.follower.assign(static_cast<size_t>(vertexCount), 0);
+    groups.locationSize.assign(static_cast<size_t>(topology.TopVertexCount()), 0);
+    for (int v = 0; v < vertexCount; ++v)
+    {
+        const int r = FindGroup(parent, v);
+        parent[static_cast<size_t>(v)] = r;
+        if (r != v)
+            groups.follower[static_cast<size_t>(v)] = 1;
+        else
+            ++groups.locationSize[static_cast<size_t>(topology.MeshVertexTopVertex(v))];
+    }
+    groups.representative = std::move(parent);
+    return groups;
+}
 
 } // namespace
 
@@ -538,16 +808,21 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
 bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLeniency& leniency,
                 CSoftenReport* report)
 {
-    (void)leniency;
     if (report)
         *report = CSoftenReport();
-    // 1. refuse what cannot be softened, before anything changes
+    CSoftenReport found;
+    // 1. refuse what cannot be softened, before anything changes (face repairs are undone
+    // when the mesh is refused after them)
     const int sourceVertexCount = mesh.VertexCount();
     if (sourceVertexCount == 0 || mesh.m_vertexNormals.Count() != sourceVertexCount ||
         std::isnan(softening) || !FaceIndicesInRange(mesh))
         return false;
+    CFaceRepairs repairs(mesh);
+    if (leniency.dropZeroAreaFaces)
+        repairs.Repair(found.droppedFaces, found.collapsedQuads);
     const QX_MeshTopology topology(mesh);
-    if (!topology.IsManifold() || topology.TopFaceCount() != mesh.FaceCount() ||
+    if ((!leniency.skipNonManifold && !topology.IsManifold()) ||
+        topology.TopFaceCount() != mesh.FaceCount() ||
         !TopVerticesInRange(topology, sourceVertexCount))
         return false;
     const int faceCount = mesh.FaceCount();
@@ -556,6 +831,35 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     const QX_3fVector* sourceNormals = mesh.m_vertexNormals.Array();
 
     const auto groupSize = [&topology](int t) { return topology.TopVertexMeshVertices(t).Count(); };
+
+    // The leniencies' flags, empty when they find nothing: locations left alone, and the
+    // vertices that seams join. A location's vertices decide on corner patches as groups.
+    const std::vector<uint8_t> locked = leniency.skipNonManifold
+                                            ? NonManifoldLocations(topology, found.nonManifoldEdges)
+                                            : std::vector<uint8_t>();
+    const CSeamGroups seams = leniency.seamAngle > 0.0
+                                  ? FindSeams(mesh, topology, leniency.seamAngle, locked)
+                                  : CSeamGroups();
+    const auto isLocked = [&locked](int t)
+    { return !locked.empty() && locked[static_cast<size_t>(t)]; };
+    const auto cornerGroupSize = [&](int t)
+    { return seams.Any() ? seams.locationSize[static_cast<size_t>(t)] : groupSize(t); };
+    // a crease candidate that a leniency leaves alone, counted
+    const auto leftAlone = [&](const CCrease& c)
+    {
+        if (seams.Same(c.v0End0, c.v1End0) && seams.Same(c.v0End1, c.v1End1))
+        {
+            Note(found.seams, topology.TopVertexPoint(c.end0));
+            return true;
+        }
+        if (isLocked(c.end0) || isLocked(c.end1))
+        {
+            Note(found.lockedCreases, topology.TopVertexPoint(isLocked(c.end0) ? c.end0 : c.end1));
+            return true;
+        }
+        return false;
+    };
+    const bool lenient = !locked.empty() || seams.Any();
 
     // 2. creases, and the numbers of the vertices each one adds
     std::vector<uint8_t> isCrease(static_cast<size_t>(topEdgeCount), 0);
@@ -581,27 +885,27 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
         const EdgeKind kind = ClassifyEdge(mesh, topology, edge, c);
         if (kind == EdgeKind::Broken)
             return false;
-        if (kind == EdgeKind::Skip)
+        if (kind == EdgeKind::Skip || (lenient && leftAlone(c)))
             continue;
         isCrease[edge] = 1;
         c.reversed0 = SideReversed(topology.TopFace(c.face0), edge);
         c.reversed1 = SideReversed(topology.TopFace(c.face1), edge);
-        if (c.v0End0 != c.v1End0)
+        if (!seams.Same(c.v0End0, c.v1End0))
         {
             c.strip0End0 = nextVertex++;
             c.strip1End0 = nextVertex++;
         }
-        if (c.v0End1 != c.v1End1)
+        if (!seams.Same(c.v0End1, c.v1End1))
         {
             c.strip0End1 = nextVertex++;
             c.strip1End1 = nextVertex++;
         }
-        if (groupSize(c.end0) >= 3)
+        if (cornerGroupSize(c.end0) >= 3)
         {
             c.corner0End0 = nextVertex++;
             c.corner1End0 = nextVertex++;
         }
-        if (groupSize(c.end1) >= 3)
+        if (cornerGroupSize(c.end1) >= 3)
         {
             c.corner0End1 = nextVertex++;
             c.corner1End1 = nextVertex++;
@@ -669,6 +973,28 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
                 limit = 0.0f; // the neighbours coincide: no room to move
         }
     }
+    if (seams.Any())
+    {
+        // A seam's vertices move as one vertex would: along the sum of their directions, by
+        // the least of their limits; where they are all a location holds, they stay.
+        for (int v = 0; v < sourceVertexCount; ++v)
+        {
+            const int r = seams.representative[static_cast<size_t>(v)];
+            if (r == v)
+                continue;
+            Offset& group = offsets[static_cast<size_t>(r)];
+            group.inward += offsets[static_cast<size_t>(v)].inward;
+            group.limit = std::min(group.limit, offsets[static_cast<size_t>(v)].limit);
+        }
+        for (int v = 0; v < sourceVertexCount; ++v)
+        {
+            Offset& offset = offsets[static_cast<size_t>(v)];
+            if (seams.locationSize[static_cast<size_t>(topology.MeshVertexTopVertex(v))] <= 1)
+                offset.inward = QX_3fVector();
+            else
+                offset = offsets[static_cast<size_t>(seams.representative[static_cast<size_t>(v)])];
+        }
+    }
     for (Offset& offset : offsets)
     {
         if (!offset.inward.IsZero())
@@ -677,13 +1003,17 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
 
     // 6, the part that can fail: the normals of a corner must not cancel. They are the
     // mesh's own, which the moves leave alone, so this is settled before anything changes.
+    const uint8_t* followers = seams.Any() ? seams.follower.data() : nullptr;
     for (int t = 0; t < topVertexCount; ++t)
     {
-        if (groupSize(t) <= 2)
+        if (cornerGroupSize(t) <= 2 || isLocked(t))
             continue;
         QX_3fVector normal;
         for (const int v : topology.TopVertexMeshVertices(t))
-            normal += sourceNormals[v];
+        {
+            if (!followers || !followers[v])
+                normal += sourceNormals[v];
+        }
         if (!normal.Unitize())
             return false;
     }
@@ -693,6 +1023,7 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     int duplicates = 0;
     for (const CCrease& c : creases)
         CountCreaseFaces(c, newFaces, duplicates);
+    repairs.Keep();
     CVertexAppender appender(mesh);
     appender.Reserve(nextVertex + (chamfer ? duplicates : 0));
     mesh.m_faces.Reserve(faceCount + newFaces);
@@ -713,13 +1044,14 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     std::vector<Offset>().swap(offsets);
 
     // 7. strip and corner faces
-    CFaceBuilder builder(mesh, appender, topology);
+    CFaceBuilder builder(mesh, appender, topology, followers);
     for (const CCrease& c : creases)
     {
         if (!(chamfer ? builder.Chamfered(c) : builder.Rounded(c)))
             return false;
     }
+    found.creases = static_cast<int>(creases.size());
     if (report)
-        report->creases = static_cast<int>(creases.size());
+        *report = found;
     return true;
 }

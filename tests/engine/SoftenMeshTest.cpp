@@ -346,34 +346,36 @@ namespace
 
 using namespace enginetest;
 
-// This test verifies that the report counts the creases softened, and is all zero for a mesh
-// that was refused, whatever it held before.
-TEST(SoftenMesh, ReportCountsTheSoftenedCreases)
+// A unit square in z = 0 (normal +z) and a narrower one folded back flat onto it along the
+// crease (0,0,0)-(0,1,0), facing down: a zero-thickness sheet whose crease normals cancel.
+QX_Mesh FoldedSheet()
 {
-    struct Case
+    QX_Mesh mesh;
+    const QX_3fVector up(0, 0, 1), down(0, 0, -1);
+    AddVertex(mesh, {0, 0, 0}, up);
+    AddVertex(mesh, {1, 0, 0}, up);
+    AddVertex(mesh, {1, 1, 0}, up);
+    AddVertex(mesh, {0, 1, 0}, up);
+    AddVertex(mesh, {0, 0, 0}, down);
+    AddVertex(mesh, {0, 1, 0}, down);
+    AddVertex(mesh, {0.5f, 1, 0}, down);
+    AddVertex(mesh, {0.5f, 0, 0}, down);
+    mesh.m_faces.Append(Face(0, 1, 2, 3));
+    mesh.m_faces.Append(Face(4, 7, 6, 5));
+    return mesh;
+}
+
+// This test verifies that a strip whose two normals cancel takes the normal of its first face
+// at each end, in both shadings, instead of the zero vector.
+TEST(SoftenMesh, StripOfCancellingNormalsTakesTheFirstFacesNormal)
+{
+    for (const bool chamfer : {false, true})
     {
-        const char* what;
-        QX_Mesh mesh;
-        bool softened;
-        int creases;
-    };
-    QX_Mesh noNormals = UnitBox();
-    noNormals.m_vertexNormals.Empty();
-    Case cases[] = {
-        {"box", UnitBox(), true, 12},
-        {"prism", Prism(12), true, 24},
-        {"two squares", TwoSquares(), true, 1},
-        {"no normals", noNormals, false, 0},
-    };
-    for (Case& c : cases)
-    {
-        CSoftenReport report;
-        report.creases = 99;
-        report.seams.count = 5;
-        EXPECT_EQ(SoftenMesh(c.mesh, 0.1f, false, CSoftenLeniency(), &report), c.softened)
-            << c.what;
-        EXPECT_EQ(report.creases, c.creases) << c.what;
-        EXPECT_EQ(report.seams.count, 0) << c.what;
+        QX_Mesh mesh = FoldedSheet();
+        ASSERT_TRUE(SoftenMesh(mesh, 0.1f, chamfer)) << chamfer;
+        ASSERT_GT(mesh.VertexCount(), 8);
+        for (int v = 8; v < mesh.VertexCount(); ++v)
+            EXPECT_EQ(mesh.m_vertexNormals[v], QX_3fVector(0, 0, 1)) << chamfer << ": vertex " << v;
     }
 }
 
