@@ -346,12 +346,14 @@ bool HasZeroAreaFace(const QX_Mesh& mesh)
 // Why the engine left a mesh as it was, and what the user can do about it.
 std::string RefusalReason(const QX_Mesh& mesh, bool strict)
 {
-    if (!mesh.IsManifold())
-        return std::string("it is not manifold (an edge has more than two faces)") +
-               (strict ? "; drop --strict to soften it apart from those edges" : "");
+    // A face with a repeated corner also makes its edges look shared by more faces, so the
+    // face is named first.
     if (HasZeroAreaFace(mesh))
         return std::string("a face has zero area (two corners at one position)") +
                (strict ? "; drop --strict to drop such faces" : "");
+    if (!mesh.IsManifold())
+        return std::string("it is not manifold (an edge has more than two faces)") +
+               (strict ? "; drop --strict to soften it apart from those edges" : "");
     return "its creases could not be softened (a corner whose normals cancel out, or an "
            "inconsistent topology); derive other normals with --crease-angle DEG, or soften "
            "less with --softening";
@@ -431,10 +433,12 @@ struct CFindingName
 const CFindingName kFindings[] = {
     {"non_manifold_edges", "non-manifold edge", "non-manifold edges", "left alone",
      &CSoftenReport::nonManifoldEdges},
-    {"locked_creases", "crease touching them", "creases touching them", "left alone",
+    {"locked_creases", "crease touching such an edge", "creases touching such edges", "left alone",
      &CSoftenReport::lockedCreases},
     {"dropped_faces", "zero-area face", "zero-area faces", "dropped", &CSoftenReport::droppedFaces},
     {"seams", "seam", "seams", "kept smooth", &CSoftenReport::seams},
+    {"collapsed_quads", "quad with a side of no length", "quads with a side of no length",
+     "made triangles of", &CSoftenReport::collapsedQuads},
 };
 
 std::string StatsLine(const CSoftenOptions& options, const CFileTask& task,

@@ -22,11 +22,11 @@
 // the files finish. Its keys: input, output, exit, error (null or the message), strict,
 // softening (the distance used), softening_percent (null unless given as P%),
 // vertices_in, faces_in, creases, softened, vertices_out, faces_out, weld_distance (null
-// without auto-align), non_manifold_edges, locked_creases, dropped_faces, seams (counts of
-// what lenient softening left alone or dropped, each with a *_example [x, y, z] location or
-// null), read_seconds, normals_seconds, weld_seconds, soften_seconds (working copy,
-// softening, unweld and triangulation), write_seconds, seconds (the file's total),
-// peak_rss_mb (the process so far, so all files of a run together).
+// without auto-align), non_manifold_edges, locked_creases, dropped_faces, seams,
+// collapsed_quads (counts of what lenient softening left alone, dropped or made triangles
+// of, each followed by a *_example [x, y, z] location or null), read_seconds, normals_seconds,
+// weld_seconds, soften_seconds (working copy, softening, unweld and triangulation), write_seconds,
+// seconds (the file's total), peak_rss_mb (the process so far, so all files of a run together).
 #include <ostream>
 
 enum ESoftenExit

@@ -2,6 +2,7 @@
 
 #include "apps/meshio/MeshFile.h"
 #include "engine/CreaseNormals.h"
+#include "tests/engine/TestMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -76,10 +77,11 @@ std::string SmoothBox()
     return text;
 }
 
-// A value of the --stats line: the text after "key": up to the next comma or brace.
+// A value of the --stats line: the text after "key": up to the next comma or brace, or a
+// whole string or array.
 std::string Field(const std::string& json, const std::string& key)
 {
-    const std::regex pattern("\"" + key + "\": (\"[^\"]*\"|[^,}]+)");
+    const std::regex pattern("\"" + key + "\": (\"[^\"]*\"|\\[[^\\]]*\\]|[^,}]+)");
     std::smatch match;
     return std::regex_search(json, match, pattern) ? match[1].str() : "<missing>";
 }
@@ -453,6 +455,8 @@ TEST(SoftenTool, statsLineDescribesTheRun)
                                                "dropped_faces_example",
                                                "seams",
                                                "seams_example",
+                                               "collapsed_quads",
+                                               "collapsed_quads_example",
                                                "read_seconds",
                                                "normals_seconds",
                                                "weld_seconds",
@@ -527,6 +531,90 @@ TEST(SoftenTool, refusedMeshIsCopiedWithAWarning)
     const QX_Mesh mesh = ReadBack(output);
     EXPECT_EQ(mesh.FaceCount(), 3);
     EXPECT_EQ(Field(run.out, "vertices_out"), Field(run.out, "vertices_in"));
+}
+
+TEST(SoftenTool, strictRefusesWhatTheDefaultLeavesAloneOrDrops)
+{
+    // The derived-normal box (12 creases) with a fin on its edge (0,0,0)-(1,0,0), which then
+    // has three faces: four more box creases end at that edge.
+    const std::string fin =
+        WriteFile("fin.obj", std::string(kSharedBox) + "v 0 -1 -1\nv 1 -1 -1\nf 1 2 10 9\n");
+    // The box and a triangle elsewhere with two corners at one position.
+    const std::string zero =
+        WriteFile("zero.obj", std::string(kSharedBox) + "v 5 5 5\nv 5 5 5\nv 6 5 5\nf 9 10 11\n");
+    // A cylinder of 12 segments and 2 rings, its side split along one column with equal
+    // normals on both sides: two seam edges, and 24 rim creases.
+    const std::string cylinder = Temp("cylinder.ply");
+    ASSERT_TRUE(WriteMeshFile(cylinder, enginetest::Cylinder(12, 2, true)).Ok());
+
+    struct Case
+    {
+        const char* what;
+        std::string input;
+        bool strict;
+        int status;
+        int facesOut; // 0: more faces than the input, it was softened
+        std::vector<std::pair<std::string, std::string>> fields;
+    };
+    const Case cases[] = {
+        {"fin",
+         fin,
+         false,
+         kSoftenOk,
+         0,
+         {{"creases", "7"},
+          {"non_manifold_edges", "1"},
+          {"locked_creases", "4"},
+          {"dropped_faces", "0"},
+          {"seams", "0"}}},
+        {"fin", fin, true, kSoftenNotSoftened, 7, {{"creases", "0"}, {"non_manifold_edges", "0"}}},
+        {"zero",
+         zero,
+         false,
+         kSoftenOk,
+         0,
+         {{"creases", "12"}, {"dropped_faces", "1"}, {"dropped_faces_example", "[5, 5, 5]"}}},
+        {"zero", zero, true, kSoftenNotSoftened, 7, {{"creases", "0"}, {"dropped_faces", "0"}}},
+        {"cylinder",
+         cylinder,
+         false,
+         kSoftenOk,
+         0,
+         {{"creases", "24"}, {"seams", "2"}, {"non_manifold_edges", "0"}}},
+        {"cylinder", cylinder, true, kSoftenOk, 0, {{"creases", "26"}, {"seams", "0"}}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string what = std::string(c.what) + (c.strict ? " --strict" : "");
+        const std::string output = Temp(std::string(c.what) + ".off");
+        std::vector<std::string> args = {c.input, "-o", output, "--stats"};
+        if (c.strict)
+            args.push_back("--strict");
+        const CRun run = RunTool(args);
+        EXPECT_EQ(run.status, c.status) << what << "\n" << run.err;
+        EXPECT_EQ(Field(run.out, "strict"), c.strict ? "true" : "false") << what;
+        for (const auto& [key, value] : c.fields)
+            EXPECT_EQ(Field(run.out, key), value) << what << " " << key;
+        const QX_Mesh mesh = ReadBack(output);
+        if (c.facesOut)
+        {
+            EXPECT_EQ(mesh.FaceCount(), c.facesOut) << what << ": the input unchanged";
+            EXPECT_NE(run.err.find("drop --strict"), std::string::npos) << what << run.err;
+        }
+        else
+            EXPECT_GT(mesh.FaceCount(), std::stoi(Field(run.out, "faces_in"))) << what;
+    }
+
+    // Where the non-manifold edge is, and a summary that says what was left alone.
+    const CRun summary = RunTool({fin, "-o", Temp("fin.obj.off")});
+    EXPECT_NE(summary.err.find("left alone 1 non-manifold edge (first at "), std::string::npos)
+        << summary.err;
+    EXPECT_NE(summary.err.find("left alone 4 creases touching such edges"), std::string::npos)
+        << summary.err;
+    const std::string example =
+        Field(RunTool({fin, "-o", Temp("o.off"), "--stats"}).out, "non_manifold_edges_example");
+    const std::regex onTheEdge("\\[(0|1|0\\.5), 0, 0\\]");
+    EXPECT_TRUE(std::regex_match(example, onTheEdge)) << example;
 }
 
 TEST(SoftenTool, unweldAndTriangulateShapeTheOutput)
