@@ -63,6 +63,140 @@ bool TopVerticesInRange(const QX_MeshTopology& topology, int vertexCount)
 }
 
 // ---------------------------------------------------------------------------------------
+// arithmetic far from unit scale
+//
+// The inward directions are triple products and the offset limits squares: in single precision
+// they overflow for coordinates beyond about 1e12 and lose everything to underflow below about
+// 1e-13, and differences of coordinates near the float limit overflow by themselves. Vectors
+// within a wide band around 1 take the plain arithmetic, so ordinary meshes give the bits they
+// always gave; the others are scaled by a power of two first, which is exact and changes
+// neither a direction nor a ratio. Sums that overflow are redone in halves or in double.
+
+bool IsFinite(float x, float y, float z)
+{
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+bool IsFinite(const QX_3fPoint& p)
+{
+    return IsFinite(p.x, p.y, p.z);
+}
+bool IsFinite(const QX_3fVector& v)
+{
+    return IsFinite(v.x, v.y, v.z);
+}
+
+float MaxMagnitude(const QX_3fVector& v)
+{
+    return std::max(std::fabs(v.x), std::max(std::fabs(v.y), std::fabs(v.z)));
+}
+
+// False for magnitudes that are not a number, too.
+bool InPlainRange(float magnitude)
+{
+    return magnitude >= 0x1p-40f && magnitude <= 0x1p40f;
+}
+
+// The exponent that scales magnitude into [1, 2); 0 for zero and for what is not finite.
+int UnitExponent(float magnitude)
+{
+    return magnitude > 0.0f && std::isfinite(magnitude) ? -std::ilogb(magnitude) : 0;
+}
+
+QX_3fVector Scaled(const QX_3fVector& v, int exponent)
+{
+    return {std::ldexp(v.x, exponent), std::ldexp(v.y, exponent), std::ldexp(v.z, exponent)};
+}
+
+// to - from, or half of it where the difference itself overflows (halving points that large
+// is exact).
+QX_3fVector HalfDifference(const QX_3fPoint& to, const QX_3fPoint& from)
+{
+    return to * 0.5f - from * 0.5f;
+}
+
+// Step 3 for one crease side: the unit vector in the plane of a, b and q perpendicular to the
+// crease a-b, pointing to q's side; the zero vector when q lies on the crease's line.
+QX_3fVector InwardDirection(const QX_3fPoint& a, const QX_3fPoint& b, const QX_3fPoint& q)
+{
+    QX_3fVector ab = b - a;
+    QX_3fVector aq = q - a;
+    if (!InPlainRange(MaxMagnitude(ab)) || !InPlainRange(MaxMagnitude(aq)))
+    {
+        // each vector may take its own scale: the direction does not depend on their lengths
+        if (!IsFinite(ab))
+            ab = HalfDifference(b, a);
+        if (!IsFinite(aq))
+            aq = HalfDifference(q, a);
+        ab = Scaled(ab, UnitExponent(MaxMagnitude(ab)));
+        aq = Scaled(aq, UnitExponent(MaxMagnitude(aq)));
+    }
+    QX_3fVector x = QX_CrossProduct(QX_CrossProduct(ab, aq), ab);
+    x.Unitize();
+    return x;
+}
+
+// Step 4 for one face corner: a third of its distance to the line through its neighbours, or
+// -1 when the neighbours coincide.
+float OffsetLimit(const QX_3fPoint& corner, const QX_3fPoint& before, const QX_3fPoint& next)
+{
+    QX_3fVector a = before - corner;
+    QX_3fVector w = before - next;
+    int exponent = 0;
+    if (!InPlainRange(std::max(MaxMagnitude(a), MaxMagnitude(w))))
+    {
+        // one scale for both, so that the distance can be scaled back
+        if (!IsFinite(a) || !IsFinite(w))
+        {
+            a = HalfDifference(before, corner);
+            w = HalfDifference(before, next);
+            exponent = -1;
+        }
+        const int scale = UnitExponent(std::max(MaxMagnitude(a), MaxMagnitude(w)));
+        a = Scaled(a, scale);
+        w = Scaled(w, scale);
+        exponent += scale;
+    }
+    const float d2 = static_cast<float>(w.LengthSquared());
+    if (!(d2 > 0.0f))
+        return -1.0f;
+    const float t = QX_DotProduct(a, w) / d2;
+    const float h = static_cast<float>((a - w * t).Length() / 3.0);
+    return exponent == 0 ? h : std::ldexp(h, -exponent);
+}
+
+QX_3fPoint Midpoint(const QX_3fPoint& p, const QX_3fPoint& q)
+{
+    const QX_3fPoint m = (p + q) / 2.0f;
+    return IsFinite(m) ? m : p * 0.5f + q * 0.5f;
+}
+
+// Scales a sum of the normals of members (followers, when not null, flag the ones to leave
+// out) to unit length; false when they cancel. A sum that overflowed is redone in double.
+bool UnitizeNormalSum(QX_3fVector& sum, const QX_IndexList& members, const QX_3fVector* normals,
+                      const uint8_t* followers)
+{
+    if (sum.Unitize())
+        return true;
+    if (IsFinite(sum))
+        return false;
+    double x = 0.0, y = 0.0, z = 0.0;
+    for (const int v : members)
+    {
+        if (followers && followers[v])
+            continue;
+        x += normals[v].x;
+        y += normals[v].y;
+        z += normals[v].z;
+    }
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0.0) || !std::isfinite(length))
+        return false;
+    sum = QX_3fVector(static_cast<float>(x / length), static_cast<float>(y / length),
+                      static_cast<float>(z / length));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
 // face corners
 
 // A face with its corners' topological vertices, read through the vertex map rather than
@@ -318,7 +452,23 @@ bool CornerPoint(const QX_MeshTopology& topology, const QX_Mesh& mesh, const uin
         ++count;
     }
     point /= static_cast<float>(count + 1);
-    return normal.Unitize();
+    if (!IsFinite(point))
+    {
+        const QX_3fPoint location = topology.TopVertexPoint(t);
+        double sum[3] = {location.x, location.y, location.z};
+        for (const int v : members)
+        {
+            if (followers && followers[v])
+                continue;
+            sum[0] += mesh.m_vertices[v].x;
+            sum[1] += mesh.m_vertices[v].y;
+            sum[2] += mesh.m_vertices[v].z;
+        }
+        point = QX_3fPoint(static_cast<float>(sum[0] / (count + 1)),
+                           static_cast<float>(sum[1] / (count + 1)),
+                           static_cast<float>(sum[2] / (count + 1)));
+    }
+    return UnitizeNormalSum(normal, members, mesh.m_vertexNormals.Array(), followers);
 }
 
 class CFaceBuilder
@@ -477,8 +627,8 @@ private:
     void PlaceStrips(const CCrease& c)
     {
         const QX_3fPoint* v = m_mesh.m_vertices.Array();
-        const QX_3fPoint m0 = (v[c.v0End0] + v[c.v1End0]) / 2.0f;
-        const QX_3fPoint m1 = (v[c.v0End1] + v[c.v1End1]) / 2.0f;
+        const QX_3fPoint m0 = Midpoint(v[c.v0End0], v[c.v1End0]);
+        const QX_3fPoint m1 = Midpoint(v[c.v0End1], v[c.v1End1]);
         if (c.strip0End0 >= 0)
             m_mesh.m_vertices[c.strip0End0] = m0;
         if (c.strip1End0 >= 0)
@@ -938,12 +1088,9 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
             const int edge = SideEdge(topology, topFace, g, c.tv[g], c.tv[r]);
             if (edge < 0 || !isCrease[edge])
                 continue;
-            const QX_3fPoint a = topology.TopVertexPoint(c.tv[g]);
-            const QX_3fPoint b = topology.TopVertexPoint(c.tv[r]);
-            const QX_3fPoint q = topology.TopVertexPoint(c.tv[(r + 1) % c.n]);
-            const QX_3fVector ab = b - a;
-            QX_3fVector x = QX_CrossProduct(QX_CrossProduct(ab, q - a), ab);
-            x.Unitize();
+            const QX_3fVector x =
+                InwardDirection(topology.TopVertexPoint(c.tv[g]), topology.TopVertexPoint(c.tv[r]),
+                                topology.TopVertexPoint(c.tv[(r + 1) % c.n]));
             offsets[c.vi[g]].inward += x;
             offsets[c.vi[r]].inward += x;
         }
@@ -956,21 +1103,14 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
             if (SideEdge(topology, topFace, prev, c.tv[prev], c.tv[i]) < 0 ||
                 SideEdge(topology, topFace, i, c.tv[i], c.tv[next]) < 0)
                 return false;
-            const QX_3fPoint corner = topology.TopVertexPoint(c.tv[i]);
-            const QX_3fPoint before = topology.TopVertexPoint(c.tv[prev]);
-            const QX_3fVector a = before - corner;
-            const QX_3fVector w = before - topology.TopVertexPoint(c.tv[next]);
-            const float d2 = static_cast<float>(w.LengthSquared());
+            const float h =
+                OffsetLimit(topology.TopVertexPoint(c.tv[i]), topology.TopVertexPoint(c.tv[prev]),
+                            topology.TopVertexPoint(c.tv[next]));
             float& limit = offsets[c.vi[i]].limit;
-            if (d2 > 0.0f)
-            {
-                const float t = QX_DotProduct(a, w) / d2;
-                const float h = static_cast<float>((a - w * t).Length() / 3.0);
-                if (h < limit)
-                    limit = h;
-            }
-            else
+            if (h < 0.0f)
                 limit = 0.0f; // the neighbours coincide: no room to move
+            else if (h < limit)
+                limit = h;
         }
     }
     if (seams.Any())
@@ -1014,7 +1154,7 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
             if (!followers || !followers[v])
                 normal += sourceNormals[v];
         }
-        if (!normal.Unitize())
+        if (!UnitizeNormalSum(normal, topology.TopVertexMeshVertices(t), sourceNormals, followers))
             return false;
     }
 
@@ -1040,6 +1180,8 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
             continue;
         const float d = softening <= offset.limit ? softening : offset.limit;
         points[v] = points[v] + offset.inward * d;
+        if (!IsFinite(points[v]))
+            return false;
     }
     std::vector<Offset>().swap(offsets);
 
@@ -1048,6 +1190,11 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     for (const CCrease& c : creases)
     {
         if (!(chamfer ? builder.Chamfered(c) : builder.Rounded(c)))
+            return false;
+    }
+    for (int v = sourceVertexCount; v < mesh.VertexCount(); ++v)
+    {
+        if (!IsFinite(mesh.m_vertices[v]) || !IsFinite(mesh.m_vertexNormals[v]))
             return false;
     }
     found.creases = static_cast<int>(creases.size());

@@ -40,8 +40,10 @@ struct CCrease
 // chamfer is set and smoothly shaded ones otherwise. Answers false, the mesh untouched, for a
 // mesh it refuses: no vertex normals (fewer normals than vertices), a face index outside the
 // vertex array, a topology that is not manifold, or a softening that is not a number. Answers
-// false with the mesh partly modified when the algorithm fails on it (a corner whose normals
-// cancel out, an inconsistent topology); the caller then discards the mesh.
+// false with the mesh partly modified when the algorithm fails on it (an inconsistent
+// topology, a result that would not be finite, which a mesh of finite coordinates and normals
+// never gives); the caller then discards the mesh. A corner whose normals cancel out is refused
+// untouched.
 //
 // The original vertices and faces keep their indices. New vertices follow in crease order;
 // the new faces follow the existing ones. Every new vertex carries the surface parameters,
