@@ -142,6 +142,18 @@ std::optional<std::string> PlanFiles(const CSoftenOptions& options, std::vector<
                    ": unknown mesh format (use obj, ply, stl, off, gltf or glb)";
     }
 
+    // Inputs by the path they resolve to, so that no output replaces an input that may not
+    // have been read yet.
+    std::map<std::string, std::string> inputAt;
+    const auto resolved = [](const std::string& path)
+    {
+        std::error_code error;
+        const fs::path real = fs::weakly_canonical(path, error);
+        return error ? fs::absolute(path, error).lexically_normal().string() : real.string();
+    };
+    for (const std::string& input : options.inputs)
+        inputAt.emplace(resolved(input), input);
+
     std::map<std::string, std::string> inputOfOutput;
     for (const std::string& input : options.inputs)
     {
@@ -163,10 +175,14 @@ std::optional<std::string> PlanFiles(const CSoftenOptions& options, std::vector<
         const auto [at, added] = inputOfOutput.emplace(task.output, input);
         if (!added)
             return at->second + " and " + input + " would both be written to " + task.output;
+        const std::string choose = options.outDir.empty() ? "-o OUTPUT" : "--out-dir or --format";
         std::error_code error;
         if (fs::equivalent(input, task.output, error))
-            return input + ": the output would replace the input; choose another " +
-                   (options.outDir.empty() ? "-o OUTPUT" : "--out-dir or --format");
+            return input + ": the output would replace the input; choose another " + choose;
+        const auto replaced = inputAt.find(resolved(task.output));
+        if (replaced != inputAt.end())
+            return input + ": its output " + task.output + " would replace the input " +
+                   replaced->second + "; choose another " + choose;
         tasks.push_back(task);
     }
     return std::nullopt;

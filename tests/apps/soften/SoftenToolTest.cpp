@@ -133,6 +133,10 @@ TEST(SoftenTool, usageErrorsExitWithOneBeforeAnyFileIsRead)
     const std::string sameName =
         TempDir("same") + "/" + std::filesystem::path(input).filename().string();
     std::ofstream(sameName) << kSharedBox;
+    // What other.obj becomes in that folder as PLY, given as an input too.
+    const std::string otherPly =
+        Temp("same") + "/" +
+        std::filesystem::path(other).filename().replace_extension(".ply").string();
     struct Case
     {
         std::vector<std::string> args;
@@ -151,6 +155,8 @@ TEST(SoftenTool, usageErrorsExitWithOneBeforeAnyFileIsRead)
         {{input, input, "--out-dir", dir}, "would both be written"},
         {{input, "-o", input}, "the output would replace the input"},
         {{input, "--out-dir", testing::TempDir()}, "the output would replace the input"},
+        {{other, otherPly, "--out-dir", Temp("same"), "--format", "ply"},
+         "would replace the input " + otherPly},
         {{input, "-o", output, "--bogus"}, "--bogus"},
         {{input, "-o", output, "--decimals", "21"}, "--decimals"},
         {{input, "-o", output, "--crease-angle", "200"}, "--crease-angle"},
