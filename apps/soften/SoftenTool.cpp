@@ -55,11 +55,12 @@ const char* const kUsage =
 
 const char* const kExitStatuses =
     "Exit status (of several files: the most severe, in the order 0 < 4 < 2 < 3):\n"
-    "  0  softened (also a mesh without creases)\n"
+    "  0  softened\n"
     "  1  usage error; no file is read\n"
     "  2  input unreadable or malformed, or out of memory\n"
     "  3  output cannot be written\n"
-    "  4  not softened at all; an unchanged copy was written\n";
+    "  4  not softened at all (refused, or no crease to soften); an unchanged copy of the\n"
+    "     input was written\n";
 
 // A softening distance as given: absolute model units, or a percentage of the input's
 // bounding-box diagonal.
@@ -375,6 +376,18 @@ std::string RefusalReason(const QX_Mesh& mesh, bool strict)
            "less with --softening";
 }
 
+// Why a mesh the engine accepted had nothing to soften, and what the user can do about it.
+std::string NoCreaseReason(const CSoftenReport& report, const CSoftenOptions& options)
+{
+    if (report.lockedCreases.count > 0 || report.nonManifoldEdges.count > 0)
+        return "every crease lies at or touches an edge of more than two faces, and such edges "
+               "are left alone (mend the mesh there to soften it)";
+    return std::string("it has no creases (no edge whose faces carry separate normals); ") +
+           (options.creaseAngle ? "a smaller --crease-angle splits more edges"
+                                : "derive normals that split at sharp edges with --crease-angle "
+                                  "DEG");
+}
+
 // Softens the working copy in place and fills report; lenient unless --strict.
 bool SoftenWork(QX_Mesh& work, const CSoftenOptions& options, double softening,
                 CSoftenReport& report)
@@ -597,7 +610,10 @@ int SoftenFileSteps(const CSoftenOptions& options, const CFileTask& task, CConso
     }
     figures.weldSeconds = watch.Lap();
 
-    figures.softened = SoftenWork(*work, options, figures.softening, figures.report);
+    const bool accepted = SoftenWork(*work, options, figures.softening, figures.report);
+    // A mesh in which no crease was softened goes out as it came in: the weld and any
+    // dropped faces would be changes the user did not get a softening for.
+    figures.softened = accepted && figures.report.creases > 0;
     std::unique_ptr<QX_Mesh> result;
     if (figures.softened)
     {
@@ -607,10 +623,15 @@ int SoftenFileSteps(const CSoftenOptions& options, const CFileTask& task, CConso
     }
     else
     {
-        console.Err("calvora-soften: warning: " + task.input + ": not softened, because " +
-                    RefusalReason(*mesh, options.strict) + "; writing an unchanged copy");
+        const std::string reason = accepted ? NoCreaseReason(figures.report, options)
+                                            : RefusalReason(*mesh, options.strict);
+        console.Err("calvora-soften: warning: " + task.input + ": not softened, because " + reason +
+                    "; writing an unchanged copy");
         work.reset();
-        figures.report = {};
+        if (accepted)
+            figures.report.droppedFaces = figures.report.collapsedQuads = {};
+        else
+            figures.report = {};
         result = std::move(mesh);
     }
 

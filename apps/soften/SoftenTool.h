@@ -12,11 +12,12 @@
 //   0 < 4 < 2 < 3
 // so a file that failed is never hidden by one that succeeded. A usage error (1) stops the
 // run before any file is read.
-//   0  softened (a mesh without creases counts as softened)
+//   0  softened: at least one crease
 //   1  usage error: unknown option, malformed value, conflicting outputs
 //   2  input unreadable or malformed, or memory ran out for it
 //   3  output cannot be written
-//   4  the mesh was not softened at all and an unchanged copy was written
+//   4  the mesh was not softened at all (refused, or without a crease to soften) and an
+//      unchanged copy of it was written
 //
 // --stats writes one JSON line per file on standard output, whole lines only, in the order
 // the files finish. Its keys: input, output, exit, error (null or the message), strict,

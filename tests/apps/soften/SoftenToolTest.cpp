@@ -514,12 +514,19 @@ TEST(SoftenTool, creaseAngleForcesDerivedNormals)
     // The smooth box has normals of its own and so no creases; --crease-angle replaces them.
     const std::string input = WriteFile("smooth.obj", SmoothBox());
     const std::string output = Temp("out.obj");
-    EXPECT_EQ(Field(RunTool({input, "-o", output, "--stats"}).out, "creases"), "0");
+    const CRun smooth = RunTool({input, "-o", output, "--stats"});
+    EXPECT_EQ(Field(smooth.out, "creases"), "0");
+    EXPECT_EQ(smooth.status, kSoftenNotSoftened) << "nothing softened: an unchanged copy";
+    EXPECT_NE(smooth.err.find("has no creases"), std::string::npos) << smooth.err;
+    EXPECT_NE(smooth.err.find("--crease-angle DEG"), std::string::npos) << "what to do";
+    EXPECT_EQ(ReadBack(output).VertexCount(), 8);
     const CRun forced = RunTool({input, "-o", output, "--stats", "--crease-angle", "30"});
     EXPECT_EQ(Field(forced.out, "creases"), "12");
     EXPECT_EQ(Field(forced.out, "vertices_in"), "24");
     const CRun wide = RunTool({input, "-o", output, "--stats", "--crease-angle", "95"});
     EXPECT_EQ(Field(wide.out, "creases"), "0") << "right angles are below 95 degrees";
+    EXPECT_EQ(wide.status, kSoftenNotSoftened);
+    EXPECT_NE(wide.err.find("a smaller --crease-angle"), std::string::npos) << wide.err;
 }
 
 TEST(SoftenTool, refusedMeshIsCopiedWithAWarning)
@@ -574,6 +581,13 @@ TEST(SoftenTool, strictRefusesWhatTheDefaultLeavesAloneOrDrops)
           {"dropped_faces", "0"},
           {"seams", "0"}}},
         {"fin", fin, true, kSoftenNotSoftened, 7, {{"creases", "0"}, {"non_manifold_edges", "0"}}},
+        // Three fins on one edge alone: nothing left to soften, so the input goes out.
+        {"fins",
+         WriteFile("fins.obj", kFins),
+         false,
+         kSoftenNotSoftened,
+         3,
+         {{"creases", "0"}, {"non_manifold_edges", "1"}, {"softened", "false"}}},
         {"zero",
          zero,
          false,
@@ -605,7 +619,9 @@ TEST(SoftenTool, strictRefusesWhatTheDefaultLeavesAloneOrDrops)
         if (c.facesOut)
         {
             EXPECT_EQ(mesh.FaceCount(), c.facesOut) << what << ": the input unchanged";
-            EXPECT_NE(run.err.find("drop --strict"), std::string::npos) << what << run.err;
+            EXPECT_NE(run.err.find(c.strict ? "drop --strict" : "edge of more than two faces"),
+                      std::string::npos)
+                << what << run.err;
         }
         else
             EXPECT_GT(mesh.FaceCount(), std::stoi(Field(run.out, "faces_in"))) << what;
