@@ -306,6 +306,7 @@ struct CFileFigures
 {
     int status = kSoftenOk;
     std::string error;
+    const char* step = "reading"; // for a message when memory runs out
     double softening = 0.0;
     int verticesIn = 0, facesIn = 0, verticesOut = 0, facesOut = 0;
     bool softened = false;
@@ -581,6 +582,7 @@ int SoftenFileSteps(const CSoftenOptions& options, const CFileTask& task, CConso
     }
 
     // normals from the geometry where the file has none, or when asked for
+    figures.step = "deriving normals";
     if (!mesh->HasVertexNormals() || options.creaseAngle)
     {
         if (!ComputeCreaseNormals(*mesh, options.creaseAngle.value_or(kDefaultCreaseAngle)))
@@ -600,6 +602,7 @@ int SoftenFileSteps(const CSoftenOptions& options, const CFileTask& task, CConso
     // unchanged copy that a refused mesh is written as.
     if (figures.facesIn >= kLargeMeshFaces)
         progress("softening " + std::to_string(figures.facesIn) + " faces of " + task.input);
+    figures.step = "softening";
     auto work = std::make_unique<QX_Mesh>(*mesh);
     const double copySeconds = watch.Lap();
     if (options.autoAlign)
@@ -651,6 +654,7 @@ int SoftenFileSteps(const CSoftenOptions& options, const CFileTask& task, CConso
     figures.softenSeconds = copySeconds + watch.Lap();
 
     // write
+    figures.step = "writing";
     if (figures.facesOut >= kLargeMeshFaces)
         progress("writing " + task.output);
     const CMeshIoResult written = WriteMeshFile(task.output, *result);
@@ -675,7 +679,7 @@ int SoftenFile(const CSoftenOptions& options, const CFileTask& task, CConsole& c
     catch (const std::bad_alloc&)
     {
         figures.status = kSoftenBadInput;
-        figures.error = task.input + ": out of memory";
+        figures.error = task.input + ": out of memory while " + figures.step;
     }
     catch (const std::exception& e)
     {
