@@ -13,7 +13,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <ostream>
+#include <stdexcept>
+#include <streambuf>
 
 namespace meshio
 {
@@ -405,7 +409,9 @@ bool AppendPrimitive(const CSource& source, const tinygltf::Model& model, int me
             const float* c = &colors.values[i * size_t(colors.components)];
             auto channel = [](float v)
             { return int(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f)); };
-            color = QX_Color(channel(c[0]), channel(c[1]), channel(c[2]));
+            // glTF alpha is opacity, the colour's alpha byte transparency.
+            color = QX_Color(channel(c[0]), channel(c[1]), channel(c[2]),
+                             colors.components == 4 ? 255 - channel(c[3]) : 0);
         }
         join.mesh.m_colors.Append(color);
     }
@@ -908,6 +914,189 @@ bool ReadGltf(const CSource& source, bool binary, QX_Mesh& mesh)
         {
             return false;
         }
+    }
+}
+
+namespace
+{
+
+// Appends what tinygltf streams straight to the caller's string, without a copy between.
+class CStringSink : public std::streambuf
+{
+public:
+    explicit CStringSink(std::string& out) : m_out(out) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            m_out += traits_type::to_char_type(c);
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        m_out.append(s, size_t(n));
+        return n;
+    }
+
+private:
+    std::string& m_out;
+};
+
+// Adds a view of `length` bytes at `offset` of buffer 0 and an accessor over all of it.
+int AddAccessor(tinygltf::Model& model, size_t offset, size_t length, int target, int componentType,
+                int type, size_t count, bool normalized = false)
+{
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteOffset = offset;
+    view.byteLength = length;
+    view.target = target;
+    model.bufferViews.push_back(view);
+    tinygltf::Accessor accessor;
+    accessor.bufferView = int(model.bufferViews.size() - 1);
+    accessor.componentType = componentType;
+    accessor.type = type;
+    accessor.count = count;
+    accessor.normalized = normalized;
+    model.accessors.push_back(accessor);
+    return int(model.accessors.size() - 1);
+}
+
+// Triangle corners in face order, quads split as (0,1,2),(0,2,3), in the smallest unsigned
+// type that holds every index short of its all-ones value, which strips reserve for
+// restarting.
+template <class Index> void AppendIndices(const QX_Mesh& mesh, unsigned char* out)
+{
+    for (const QX_MeshFace& face : mesh.m_faces)
+    {
+        const int corners[6] = {face.vi[0], face.vi[1], face.vi[2],
+                                face.vi[0], face.vi[2], face.vi[3]};
+        const size_t count = face.IsTriangle() ? 3 : 6;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Index index = Index(corners[i]);
+            std::memcpy(out, &index, sizeof index);
+            out += sizeof index;
+        }
+    }
+}
+
+} // namespace
+
+void WriteGltf(const QX_Mesh& mesh, bool binary, std::string& out)
+{
+    tinygltf::Model model;
+    model.asset.version = "2.0";
+    model.asset.generator = "Calvora";
+
+    // the layout of the one buffer: attributes, then indices
+    const size_t vertexCount = size_t(mesh.VertexCount());
+    const bool normals = mesh.HasVertexNormals();
+    const bool texcoords = mesh.HasTextureCoordinates();
+    const bool colors = mesh.HasVertexColors();
+    size_t triangles = 0;
+    for (const QX_MeshFace& face : mesh.m_faces)
+        triangles += face.IsTriangle() ? 1 : 2;
+    const size_t indexSize = vertexCount <= 0xFF ? 1 : vertexCount <= 0xFFFF ? 2 : 4;
+    const size_t positionBytes = vertexCount * 12;
+    const size_t normalBytes = normals ? vertexCount * 12 : 0;
+    const size_t texcoordBytes = texcoords ? vertexCount * 8 : 0;
+    const size_t colorBytes = colors ? vertexCount * 4 : 0;
+    const size_t indexBytes = triangles * 3 * indexSize;
+    const size_t total = positionBytes + normalBytes + texcoordBytes + colorBytes + indexBytes;
+    // Lengths in a GLB are 32-bit, and the reader takes no file larger.
+    const uint64_t fileBytes = binary ? total : (uint64_t(total) + 2) / 3 * 4;
+    if (fileBytes > UINT32_MAX)
+        throw std::length_error("a glTF file holds at most 4 GiB; this mesh needs " +
+                                std::to_string(fileBytes) + " bytes");
+
+    if (vertexCount > 0)
+    {
+        tinygltf::Buffer& buffer = model.buffers.emplace_back();
+        buffer.data.resize(total);
+        unsigned char* data = buffer.data.data();
+        tinygltf::Primitive primitive;
+        size_t at = 0;
+        auto attribute = [&](const char* name, const void* values, size_t length, int componentType,
+                             int type, bool normalized = false)
+        {
+            if (length == 0)
+                return;
+            std::memcpy(data + at, values, length);
+            primitive.attributes[name] =
+                AddAccessor(model, at, length, TINYGLTF_TARGET_ARRAY_BUFFER, componentType, type,
+                            vertexCount, normalized);
+            at += length;
+        };
+        static_assert(sizeof(QX_3fPoint) == 12 && sizeof(QX_3fVector) == 12 &&
+                      sizeof(QX_2fPoint) == 8);
+        attribute("POSITION", mesh.m_vertices.Array(), positionBytes, TINYGLTF_COMPONENT_TYPE_FLOAT,
+                  TINYGLTF_TYPE_VEC3);
+        tinygltf::Accessor& positions = model.accessors.back();
+        positions.minValues.assign(3, std::numeric_limits<double>::infinity());
+        positions.maxValues.assign(3, -std::numeric_limits<double>::infinity());
+        for (const QX_3fPoint& p : mesh.m_vertices)
+            for (int c = 0; c < 3; ++c)
+            {
+                const double v = (&p.x)[c];
+                positions.minValues[size_t(c)] = std::min(positions.minValues[size_t(c)], v);
+                positions.maxValues[size_t(c)] = std::max(positions.maxValues[size_t(c)], v);
+            }
+        if (normals)
+            attribute("NORMAL", mesh.m_vertexNormals.Array(), normalBytes,
+                      TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3);
+        if (texcoords)
+            attribute("TEXCOORD_0", mesh.m_textureCoords.Array(), texcoordBytes,
+                      TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2);
+        if (colors)
+        {
+            std::vector<unsigned char> rgba;
+            rgba.reserve(colorBytes);
+            for (const QX_Color& c : mesh.m_colors)
+                for (int channel : {c.Red(), c.Green(), c.Blue(), 255 - c.Alpha()})
+                    rgba.push_back((unsigned char)channel);
+            attribute("COLOR_0", rgba.data(), colorBytes, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
+                      TINYGLTF_TYPE_VEC4, true);
+        }
+        if (triangles > 0)
+        {
+            if (indexSize == 1)
+                AppendIndices<uint8_t>(mesh, data + at);
+            else if (indexSize == 2)
+                AppendIndices<uint16_t>(mesh, data + at);
+            else
+                AppendIndices<uint32_t>(mesh, data + at);
+            primitive.indices =
+                AddAccessor(model, at, indexBytes, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER,
+                            indexSize == 1   ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE
+                            : indexSize == 2 ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
+                                             : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
+                            TINYGLTF_TYPE_SCALAR, triangles * 3);
+            primitive.mode = TINYGLTF_MODE_TRIANGLES;
+        }
+        else
+            // Vertices without faces stay what they are: points.
+            primitive.mode = TINYGLTF_MODE_POINTS;
+        model.meshes.emplace_back().primitives.push_back(primitive);
+        // An empty mesh gets no scene: tinygltf would write a node without properties as null.
+        model.nodes.emplace_back().mesh = 0;
+        model.scenes.emplace_back().nodes.push_back(0);
+        model.defaultScene = 0;
+    }
+
+    // tinygltf embeds the buffer: a base64 data URI in text, the BIN chunk in a GLB
+    const size_t start = out.size();
+    CStringSink sink(out);
+    std::ostream stream(&sink);
+    tinygltf::TinyGLTF writer;
+    writer.WriteGltfSceneToStream(&model, stream, !binary, binary);
+    if (out.size() - start > UINT32_MAX)
+    {
+        const size_t written = out.size() - start;
+        out.resize(start);
+        throw std::length_error("a glTF file holds at most 4 GiB; this mesh needs " +
+                                std::to_string(written) + " bytes");
     }
 }
 
