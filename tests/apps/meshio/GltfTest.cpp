@@ -275,7 +275,8 @@ QX_Mesh GridMesh(int columns, int rows, bool normals)
 template <class T> bool SameArray(const QX_SimpleArray<T>& a, const QX_SimpleArray<T>& b)
 {
     return a.Count() == b.Count() &&
-           std::memcmp(a.Array(), b.Array(), sizeof(T) * size_t(a.Count())) == 0;
+           (a.Count() == 0 ||
+            std::memcmp(a.Array(), b.Array(), sizeof(T) * size_t(a.Count())) == 0);
 }
 
 // The faces as triangles in place: quads split as (0,1,2),(0,2,3).
