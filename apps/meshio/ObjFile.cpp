@@ -294,40 +294,109 @@ bool ReadObj(const CSource& source, QX_Mesh& mesh)
     return true;
 }
 
-void WriteObj(const QX_Mesh& mesh, std::string& out)
+void WriteObj(const QX_Mesh& mesh, CMeshSink& out)
 {
     const bool texcoords = mesh.HasTextureCoordinates();
     const bool normals = mesh.HasVertexNormals();
-    out += "# ";
-    out += std::to_string(mesh.VertexCount()) + " vertices, " + std::to_string(mesh.FaceCount()) +
-           " faces\n";
-    for (const QX_3fPoint& p : mesh.m_vertices)
-        AppendFloatLine(out, "v ", {p.x, p.y, p.z});
-    if (texcoords)
-        for (const QX_2fPoint& t : mesh.m_textureCoords)
-            AppendFloatLine(out, "vt ", {t.x, t.y});
-    if (normals)
-        for (const QX_3fVector& n : mesh.m_vertexNormals)
-            AppendFloatLine(out, "vn ", {n.x, n.y, n.z});
-    for (const QX_MeshFace& face : mesh.m_faces)
-    {
-        out += 'f';
-        for (int corner = 0; corner < (face.IsTriangle() ? 3 : 4); ++corner)
-        {
-            const std::string index = std::to_string(face.vi[corner] + 1);
-            out += ' ';
-            out += index;
-            if (texcoords || normals)
-            {
-                out += '/';
-                if (texcoords)
-                    out += index;
-                if (normals)
-                    out += '/' + index;
-            }
-        }
-        out += '\n';
-    }
+    const std::string head = "# " + std::to_string(mesh.VertexCount()) + " vertices, " +
+                             std::to_string(mesh.FaceCount()) + " faces\n";
+    out.Append(head);
+
+    // The sections one after another as blocks of lines, so that the threads stay busy across
+    // the change from vertices to faces.
+    const size_t vertexBlocks = (size_t(mesh.VertexCount()) + kBlockItems - 1) / kBlockItems;
+    const size_t faceBlocks = (size_t(mesh.FaceCount()) + kBlockItems - 1) / kBlockItems;
+    const size_t sections[4] = {vertexBlocks, texcoords ? vertexBlocks : 0,
+                                normals ? vertexBlocks : 0, faceBlocks};
+    size_t total = 0;
+    for (size_t blocks : sections)
+        total += blocks;
+    FormatBlocks(out, total, 8,
+                 [&](size_t block, CTextBlock& text)
+                 {
+                     int section = 0;
+                     while (block >= sections[section])
+                         block -= sections[section++];
+                     const int count = section == 3 ? mesh.FaceCount() : mesh.VertexCount();
+                     const int first = int(block * kBlockItems);
+                     const int last = int(std::min(size_t(count), (block + 1) * kBlockItems));
+                     // A face line holds at most four corners of three indices.
+                     const size_t lineChars =
+                         section == 3 ? 4 * (3 * kNumberChars + 3) + 3 : 3 * (kNumberChars + 1) + 3;
+                     char* p = text.Room(size_t(last - first) * lineChars);
+                     for (int i = first; i < last; ++i)
+                     {
+                         switch (section)
+                         {
+                         case 0:
+                         {
+                             const QX_3fPoint& v = mesh.m_vertices[i];
+                             *p++ = 'v';
+                             for (float x : {v.x, v.y, v.z})
+                             {
+                                 *p++ = ' ';
+                                 p = PutFloat(p, x);
+                             }
+                             break;
+                         }
+                         case 1:
+                         {
+                             const QX_2fPoint& t = mesh.m_textureCoords[i];
+                             *p++ = 'v';
+                             *p++ = 't';
+                             for (float x : {t.x, t.y})
+                             {
+                                 *p++ = ' ';
+                                 p = PutFloat(p, x);
+                             }
+                             break;
+                         }
+                         case 2:
+                         {
+                             const QX_3fVector& n = mesh.m_vertexNormals[i];
+                             *p++ = 'v';
+                             *p++ = 'n';
+                             for (float x : {n.x, n.y, n.z})
+                             {
+                                 *p++ = ' ';
+                                 p = PutFloat(p, x);
+                             }
+                             break;
+                         }
+                         default:
+                         {
+                             const QX_MeshFace& face = mesh.m_faces[i];
+                             *p++ = 'f';
+                             for (int corner = 0; corner < (face.IsTriangle() ? 3 : 4); ++corner)
+                             {
+                                 const int64_t index = int64_t(face.vi[corner]) + 1;
+                                 *p++ = ' ';
+                                 char* const start = p;
+                                 p = PutInt(p, index);
+                                 if (texcoords || normals)
+                                 {
+                                     const size_t digits = size_t(p - start);
+                                     *p++ = '/';
+                                     if (texcoords)
+                                     {
+                                         std::memcpy(p, start, digits);
+                                         p += digits;
+                                     }
+                                     if (normals)
+                                     {
+                                         *p++ = '/';
+                                         std::memcpy(p, start, digits);
+                                         p += digits;
+                                     }
+                                 }
+                             }
+                             break;
+                         }
+                         }
+                         *p++ = '\n';
+                     }
+                     text.Commit(p);
+                 });
 }
 
 } // namespace meshio
