@@ -282,6 +282,7 @@ public:
                         : m_source.MalformedAtLine(m_line, what);
     }
     bool Binary() const { return m_binary; }
+    size_t BytesLeft() const { return m_source.bytes.size() - m_pos; }
 
 private:
     bool ReadBinary(EPlyType type, double& value)
@@ -357,13 +358,15 @@ private:
     int64_t m_line;
 };
 
-// The least number of bytes one element needs: every scalar, and every list's count.
+// The least number of bytes one element needs: every scalar, and every list's count. In text
+// even an element without properties is a line of its own; in binary it takes no bytes and is
+// never walked.
 uint64_t MinimumBytes(const CPlyElement& element, bool binary)
 {
     uint64_t bytes = 0;
     for (const CPlyProperty& p : element.properties)
         bytes += binary ? TypeSize(p.isList ? p.countType : p.type) : 2;
-    return bytes;
+    return binary ? bytes : std::max<uint64_t>(bytes, 1);
 }
 
 bool Has(const CPlyElement& element, ERole role)
@@ -435,6 +438,8 @@ bool ReadPly(const CSource& source, QX_Mesh& mesh)
             if (colors)
                 mesh.m_colors.SetCount(vertexCount);
         }
+        if (element.properties.empty())
+            continue; // nothing to read, however many items it declares
         for (uint64_t item = 0; item < element.count; ++item)
         {
             double rgba[4] = {0, 0, 0, 0};
@@ -447,7 +452,12 @@ bool ReadPly(const CSource& source, QX_Mesh& mesh)
                         return false;
                     if (count < 0)
                         return cursor.Fail("negative list length");
-                    // A list cannot be longer than the bytes left; checked as it is read.
+                    // Every item takes a byte at least, so a list longer than the bytes left
+                    // is refused before its count is used as a number of steps.
+                    if (count > double(cursor.BytesLeft()))
+                        return cursor.Fail("a list of " +
+                                           std::to_string(uint64_t(std::fmin(count, 1e19))) +
+                                           " items is longer than the rest of the file");
                     polygon.clear();
                     for (int64_t k = 0; k < int64_t(count); ++k)
                     {

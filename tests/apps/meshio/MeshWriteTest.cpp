@@ -149,7 +149,7 @@ TEST_F(MeshWrite, replacedFileHoldsExactlyTheNewContents)
     for (const CFormat& format : kFormats)
     {
         const std::string path = Path(format.name);
-        Store(path, std::string(1 << 20, 'x')); // longer than the new contents
+        Store(path, std::string(1 << 20, 'x')); // other contents of another length
         ASSERT_TRUE(WriteMeshFile(path, mesh, {format.binary}).Ok()) << format.name;
         std::string expected;
         ASSERT_TRUE(WriteMeshBytes(MeshFormatOf(path), mesh, {format.binary}, expected));
