@@ -66,7 +66,8 @@ struct CObjFace
 // One chunk's share of the file. Indices are as written less one (absolute) or relative to
 // the chunk's own element count at that line (relative, flagged), until stitching makes
 // them global.
-struct CObjChunk
+// Each on cache lines of its own: threads growing neighbouring chunks must not share a line.
+struct alignas(64) CObjChunk
 {
     const char* begin = nullptr;
     const char* end = nullptr;
@@ -288,7 +289,8 @@ std::vector<uint32_t> FirstOfKey(const std::vector<int32_t>& v, const std::vecto
     for (size_t p = 0; p < positions; ++p)
     {
         distinct.clear();
-        many.clear();
+        if (!many.empty())
+            many.clear();
         for (uint32_t k = start[p]; k < start[p + 1]; ++k)
         {
             const uint32_t c = grouped[k];
@@ -368,6 +370,8 @@ bool ReadObj(const CSource& source, QX_Mesh& mesh)
             const CObjChunk& chunk = chunks[i];
             const CBase& base = bases[i];
             size_t corner = 0;
+            // Kept here and stored once: the flags of neighbouring chunks share a cache line.
+            bool texcoordsHere = true, normalsHere = true;
             auto resolve = [&](int32_t index, bool relative, size_t offset, size_t count,
                                const char* what, int32_t& out)
             {
@@ -397,9 +401,11 @@ bool ReadObj(const CSource& source, QX_Mesh& mesh)
                         problemLines[i] = base.line + face.line;
                         return;
                     }
-                    texcoordsEverywhere[i] &= (flags & kHasVt) != 0;
-                    normalsEverywhere[i] &= (flags & kHasVn) != 0;
+                    texcoordsHere = texcoordsHere && (flags & kHasVt);
+                    normalsHere = normalsHere && (flags & kHasVn);
                 }
+            texcoordsEverywhere[i] = texcoordsHere;
+            normalsEverywhere[i] = normalsHere;
         });
     bool allTexcoords = true, allNormals = true;
     for (size_t i = 0; i < chunks.size(); ++i)
