@@ -290,6 +290,11 @@ struct CUlx_XMLNode::Reader
             Fail(CUlx_XMLException::BadTagName, tag);
         node.m_tagName.AssignExact(nameBegin, static_cast<int>(nameEnd - nameBegin));
 
+        // The trailing spaces are stripped already, so a list that is still there but holds
+        // nothing but other white space ("<a \t/>") has no attribute: it is as malformed as
+        // any other list without one.
+        if (list < listEnd && IsBlank(list, listEnd))
+            Fail(CUlx_XMLException::MalformedTag, tag);
         while (list < listEnd && IsSpace(*list))
             ++list;
         while (list < listEnd)
