@@ -100,6 +100,17 @@ void* operator new[](size_t size)
     return operator new(size);
 }
 
+// The nothrow forms too: every plain form must pair with the delete below.
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return MayAllocate() ? std::malloc(size != 0 ? size : 1) : nullptr;
+}
+
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+
 void operator delete(void* memory) noexcept
 {
     std::free(memory);
@@ -116,6 +127,16 @@ void operator delete(void* memory, size_t) noexcept
 }
 
 void operator delete[](void* memory, size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, const std::nothrow_t&) noexcept
 {
     std::free(memory);
 }
