@@ -295,6 +295,10 @@ struct CUlx_XMLNode::Reader
         // any other list without one.
         if (list < listEnd && IsBlank(list, listEnd))
             Fail(CUlx_XMLException::MalformedTag, tag);
+        // A name of white space alone ("<\t x=\"1\"/>") is written as none, and "< x=\"1\"/>"
+        // would read back with the attributes as its name.
+        if (nameBegin == nameEnd && list < listEnd)
+            Fail(CUlx_XMLException::BadTagName, tag);
         while (list < listEnd && IsSpace(*list))
             ++list;
         while (list < listEnd)

@@ -88,6 +88,10 @@ TEST(XMLRead, ErrorCodesAndContexts)
         {u"<x/\t>", 8, u"<x/\t>"},
         {u"< !--x/>", 8, u"< !--x/>"},
         {u"<!--c--><?pi?>", 8, u"<?pi?>"},
+        // A name of white space alone would be written as none, the attributes taking its
+        // place on the next read.
+        {u"<\t d=\"e\"/>", 8, u"<\t d=\"e\"/>"},
+        {u"<\u00A0 d=\"e\">f</>", 8, u"<\u00A0 d=\"e\">"},
     };
     for (const Case& c : cases)
     {
@@ -171,6 +175,8 @@ TEST(XMLRead, AnAttributeListOfWhiteSpaceAloneIsMalformed)
         {u"<a x=\"1\" />", 0, u"<a x=\"1\"/>\r\n"},
         {u"<a x=\"1\" \t/>", 0, u"<a x=\"1\"/>\r\n"},
         {u"<a \tx=\"1\"/>", 0, u"<a x=\"1\"/>\r\n"},
+        // Without a name and without attributes an element still reads.
+        {u"<\t>x</>", 0, u"<>x</>\r\n"},
     };
     for (const Case& c : cases)
     {
