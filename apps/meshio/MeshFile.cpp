@@ -326,6 +326,8 @@ bool WriteMeshBytes(EMeshFormat format, const QX_Mesh& mesh, const CMeshWriteOpt
         return true;
     case EMeshFormat::Gltf:
     case EMeshFormat::Glb:
+        meshio::WriteGltf(mesh, format == EMeshFormat::Glb, bytes);
+        return true;
     case EMeshFormat::Unknown:
         break;
     }

@@ -35,6 +35,9 @@ void WriteObj(const QX_Mesh& mesh, std::string& out);
 void WritePly(const QX_Mesh& mesh, bool binary, std::string& out);
 void WriteStl(const QX_Mesh& mesh, bool binary, std::string& out);
 void WriteOff(const QX_Mesh& mesh, std::string& out);
+// Appends the whole file, as tinygltf builds it in memory; std::length_error for a mesh whose
+// file would pass 4 GiB, the most a GLB can say and the reader takes.
+void WriteGltf(const QX_Mesh& mesh, bool binary, std::string& out);
 
 // Appends a polygon to mesh: a triangle or quad as it is, more corners fanned from the first.
 // Answers false (appending nothing) for fewer than three corners.

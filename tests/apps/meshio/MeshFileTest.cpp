@@ -329,7 +329,7 @@ TEST(MeshFile, filesThatCannotBeOpenedOrWritten)
     const CMeshIoResult write = WriteMeshFile("/nonexistent/a.obj", SampleMesh());
     EXPECT_EQ(write.status, EMeshIoStatus::CannotWrite);
     EXPECT_NE(write.message.find("/nonexistent/a.obj: cannot create"), std::string::npos);
-    EXPECT_EQ(WriteMeshFile(TempPath("a.glb"), SampleMesh()).status, EMeshIoStatus::Unsupported);
+    EXPECT_EQ(WriteMeshFile(TempPath("a.xyz"), SampleMesh()).status, EMeshIoStatus::Unsupported);
     const std::string folder = TempPath("folder.obj");
     std::filesystem::create_directories(folder);
     EXPECT_EQ(ReadMeshFile(folder, mesh).status, EMeshIoStatus::CannotOpen);
