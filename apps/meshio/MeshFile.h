@@ -1,6 +1,6 @@
 #pragma once
 // Reading and writing mesh files, the format chosen by the file extension (case ignored):
-// .obj, .ply, .stl and .off both ways, .gltf and .glb for reading only.
+// .obj, .ply, .stl, .off, .gltf and .glb both ways.
 //
 // What readers promise:
 // - Everything the file holds is checked before it reaches the mesh: indices in range,

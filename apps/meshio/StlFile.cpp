@@ -167,11 +167,10 @@ bool ReadText(const CSource& source, QX_Mesh& mesh)
     return true;
 }
 
-void AppendFloatBytes(std::string& out, float value)
+template <size_t N> char* Put(char* at, const char (&text)[N])
 {
-    char bytes[4];
-    std::memcpy(bytes, &value, 4);
-    out.append(bytes, 4);
+    std::memcpy(at, text, N - 1);
+    return at + N - 1;
 }
 
 QX_3fVector TriangleNormal(const QX_Mesh& mesh, int a, int b, int c)
@@ -202,58 +201,81 @@ bool ReadStl(const CSource& source, QX_Mesh& mesh)
     return binary ? ReadBinary(source, mesh) : ReadText(source, mesh);
 }
 
-void WriteStl(const QX_Mesh& mesh, bool binary, std::string& out)
+void WriteStl(const QX_Mesh& mesh, bool binary, CMeshSink& out)
 {
     // Quads become two triangles in place, split from corner 0.
-    std::vector<int> triangles;
-    triangles.reserve(size_t(mesh.FaceCount()) * 6);
+    size_t count = 0;
     for (const QX_MeshFace& f : mesh.m_faces)
-    {
-        triangles.insert(triangles.end(), {f.vi[0], f.vi[1], f.vi[2]});
-        if (f.IsQuad())
-            triangles.insert(triangles.end(), {f.vi[0], f.vi[2], f.vi[3]});
-    }
-    const size_t count = triangles.size() / 3;
+        count += f.IsQuad() ? 2 : 1;
     if (binary)
     {
         std::string header = "binary STL";
         header.resize(80, ' ');
-        out += header;
+        // A file cannot declare more; CheckMesh and the face count's int keep us far below.
         const uint32_t count32 = uint32_t(count);
-        out.append(reinterpret_cast<const char*>(&count32), 4);
-        for (size_t t = 0; t < count; ++t)
-        {
-            const int* c = &triangles[t * 3];
-            const QX_3fVector n = TriangleNormal(mesh, c[0], c[1], c[2]);
-            AppendFloatBytes(out, n.x);
-            AppendFloatBytes(out, n.y);
-            AppendFloatBytes(out, n.z);
-            for (int k = 0; k < 3; ++k)
-            {
-                const QX_3fPoint& p = mesh.m_vertices[c[k]];
-                AppendFloatBytes(out, p.x);
-                AppendFloatBytes(out, p.y);
-                AppendFloatBytes(out, p.z);
-            }
-            out.append(2, '\0');
-        }
-        return;
+        header.append(reinterpret_cast<const char*>(&count32), 4);
+        out.Append(header);
     }
-    out += "solid mesh\n";
-    for (size_t t = 0; t < count; ++t)
-    {
-        const int* c = &triangles[t * 3];
-        const QX_3fVector n = TriangleNormal(mesh, c[0], c[1], c[2]);
-        AppendFloatLine(out, "facet normal ", {n.x, n.y, n.z});
-        out += " outer loop\n";
-        for (int k = 0; k < 3; ++k)
-        {
-            const QX_3fPoint& p = mesh.m_vertices[c[k]];
-            AppendFloatLine(out, "  vertex ", {p.x, p.y, p.z});
-        }
-        out += " endloop\nendfacet\n";
-    }
-    out += "endsolid mesh\n";
+    else
+        out.Append(std::string("solid mesh\n"));
+
+    const size_t faceBlocks = (size_t(mesh.FaceCount()) + kBlockItems - 1) / kBlockItems;
+    FormatBlocks(out, faceBlocks, binary ? 3 : 8,
+                 [&](size_t block, CTextBlock& text)
+                 {
+                     const int first = int(block * kBlockItems);
+                     const int last =
+                         int(std::min(size_t(mesh.FaceCount()), (block + 1) * kBlockItems));
+                     const size_t triangleChars =
+                         binary ? kTriangleBytes : 12 * (kNumberChars + 1) + 80;
+                     char* p = text.Room(size_t(last - first) * 2 * triangleChars);
+                     auto point = [&](const char* prefix, size_t length, float x, float y, float z)
+                     {
+                         if (binary)
+                         {
+                             p = PutBinary(PutBinary(PutBinary(p, x), y), z);
+                             return;
+                         }
+                         std::memcpy(p, prefix, length);
+                         p += length;
+                         for (float value : {x, y, z})
+                         {
+                             *p++ = ' ';
+                             p = PutFloat(p, value);
+                         }
+                         *p++ = '\n';
+                     };
+                     auto triangle = [&](int a, int b, int c)
+                     {
+                         const QX_3fVector n = TriangleNormal(mesh, a, b, c);
+                         point("facet normal", 12, n.x, n.y, n.z);
+                         if (!binary)
+                         {
+                             p = Put(p, " outer loop\n");
+                         }
+                         for (int corner : {a, b, c})
+                         {
+                             const QX_3fPoint& v = mesh.m_vertices[corner];
+                             point("  vertex", 8, v.x, v.y, v.z);
+                         }
+                         if (binary)
+                             p = PutBinary(p, uint16_t(0));
+                         else
+                         {
+                             p = Put(p, " endloop\nendfacet\n");
+                         }
+                     };
+                     for (int i = first; i < last; ++i)
+                     {
+                         const QX_MeshFace& f = mesh.m_faces[i];
+                         triangle(f.vi[0], f.vi[1], f.vi[2]);
+                         if (f.IsQuad())
+                             triangle(f.vi[0], f.vi[2], f.vi[3]);
+                     }
+                     text.Commit(p);
+                 });
+    if (!binary)
+        out.Append(std::string("endsolid mesh\n"));
 }
 
 } // namespace meshio
