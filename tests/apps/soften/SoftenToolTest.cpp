@@ -280,6 +280,29 @@ TEST(SoftenTool, gltfOutputIsWrittenOrRefusedByTheWriter)
     }
 }
 
+TEST(SoftenTool, maxVerticesBoundsWhatAReaderMayBuild)
+{
+    // The derived-normal box placed twice by a glTF scene: 48 vertices once read.
+    QX_Mesh box;
+    ASSERT_TRUE(ReadMeshFile(WriteFile("box.obj", kSharedBox), box).Ok());
+    ASSERT_TRUE(ComputeCreaseNormals(box));
+    QX_Mesh twice = box;
+    for (QX_3fPoint& p : box.m_vertices)
+        p.x += 3;
+    twice.Append(box);
+    const std::string input = Temp("boxes.glb");
+    ASSERT_TRUE(WriteMeshFile(input, twice).Ok());
+    const std::string output = Temp("out.obj");
+
+    const CRun refused = RunTool({input, "-o", output, "--max-vertices", "47"});
+    EXPECT_EQ(refused.status, kSoftenBadInput) << refused.err;
+    EXPECT_NE(refused.err.find(input + ": "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("--max-vertices"), std::string::npos) << refused.err;
+    const CRun read = RunTool({input, "-o", output, "--max-vertices", "48", "--stats"});
+    EXPECT_EQ(read.status, kSoftenOk) << read.err;
+    EXPECT_EQ(Field(read.out, "vertices_in"), "48");
+}
+
 TEST(SoftenTool, severalFilesRunApartAndTheWorstStatusWins)
 {
     const std::string box = kSharedBox;
