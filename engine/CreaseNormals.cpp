@@ -1,24 +1,40 @@
 // Crease-aware vertex normals. The corners of all faces around one point fall into wedges:
-// corners of neighbouring faces are joined (union-find) across every smooth edge, so each
-// wedge is a fan of faces that meet smoothly. A wedge's normal is the sum of its faces'
-// unit normals weighted by the corner angles (the weighting of Thürmer and Wüthrich, which
-// unlike area weighting does not depend on how a flat region happens to be tessellated).
-// Each mesh vertex then gets one copy per wedge that uses it.
+// corners of neighbouring faces are joined across every smooth edge, so each wedge is a fan of
+// faces that meet smoothly. A wedge's normal is the sum of its faces' unit normals weighted by
+// the corner angles (the weighting of Thürmer and Wüthrich, which unlike area weighting does
+// not depend on how a flat region happens to be tessellated). Each mesh vertex then gets one
+// copy per wedge that uses it.
+//
+// Everything a wedge needs lies around its point: the faces of an edge all have a corner at
+// each of its ends, so the corners gathered at one point tell which edges there are smooth,
+// and the joins there touch only that point's corners. So the work needs no topology: corners
+// are grouped by exact position and every point is settled on its own, which also lets
+// threads share the points out with results that do not depend on how they are shared. Only
+// numbering the copies is global (in the order faces and their corners first use them): the
+// points mark the corner that starts each copy and one pass in face order numbers them.
 #include "engine/CreaseNormals.h"
 
-#include "host/quxel/MeshTopology.h"
+#include "host/quxel/PointHash.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <memory>
 #include <numbers>
-#include <unordered_map>
+#include <thread>
 #include <vector>
 
 namespace
 {
 
+// Plain values, so that large arrays of them are not written twice (zeroed, then filled).
 struct Vec3
 {
-    double x = 0.0, y = 0.0, z = 0.0;
+    double x, y, z;
+};
+struct Float3
+{
+    float x, y, z;
 };
 
 Vec3 Sub(const QX_3fPoint& a, const QX_3fPoint& b)
@@ -56,33 +72,32 @@ bool FacesInRange(const QX_Mesh& mesh)
     return true;
 }
 
-// Unit normal of each face (zero for a face without area); a quad's normal comes from its
-// diagonals so that a slightly bent quad gets the average of its two halves.
-std::vector<Vec3> UnitFaceNormals(const QX_Mesh& mesh)
+bool HasNaN(const QX_3fPoint& p)
 {
-    std::vector<Vec3> normals(static_cast<size_t>(mesh.FaceCount()));
-    const QX_3fPoint* points = mesh.m_vertices.Array();
-    for (int face = 0; face < mesh.FaceCount(); ++face)
-    {
-        const QX_MeshFace& f = mesh.m_faces[face];
-        const Vec3 n = f.IsTriangle() ? Cross(Sub(points[f.vi[1]], points[f.vi[0]]),
-                                              Sub(points[f.vi[2]], points[f.vi[0]]))
-                                      : Cross(Sub(points[f.vi[2]], points[f.vi[0]]),
-                                              Sub(points[f.vi[3]], points[f.vi[1]]));
-        const double length = Length(n);
-        if (length > 0.0 && std::isfinite(length))
-            normals[static_cast<size_t>(face)] = {n.x / length, n.y / length, n.z / length};
-    }
-    return normals;
+    return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z);
+}
+
+// Unit normal of a face (zero for a face without area); a quad's normal comes from its
+// diagonals so that a slightly bent quad gets the average of its two halves.
+Vec3 UnitFaceNormal(const QX_3fPoint* points, const QX_MeshFace& f)
+{
+    const Vec3 n =
+        f.IsTriangle()
+            ? Cross(Sub(points[f.vi[1]], points[f.vi[0]]), Sub(points[f.vi[2]], points[f.vi[0]]))
+            : Cross(Sub(points[f.vi[2]], points[f.vi[0]]), Sub(points[f.vi[3]], points[f.vi[1]]));
+    const double length = Length(n);
+    if (length > 0.0 && std::isfinite(length))
+        return {n.x / length, n.y / length, n.z / length};
+    return {};
 }
 
 // The interior angle of a face at one corner; zero where a side has no length.
-double CornerAngle(const QX_Mesh& mesh, const QX_MeshFace& face, int corner)
+double CornerAngle(const QX_3fPoint* points, const QX_MeshFace& face, int corner)
 {
     const int count = CornerCount(face);
-    const QX_3fPoint& at = mesh.m_vertices[face.vi[corner]];
-    const Vec3 toNext = Sub(mesh.m_vertices[face.vi[(corner + 1) % count]], at);
-    const Vec3 toPrev = Sub(mesh.m_vertices[face.vi[(corner + count - 1) % count]], at);
+    const QX_3fPoint& at = points[face.vi[corner]];
+    const Vec3 toNext = Sub(points[face.vi[(corner + 1) % count]], at);
+    const Vec3 toPrev = Sub(points[face.vi[(corner + count - 1) % count]], at);
     const double sine = Length(Cross(toNext, toPrev));
     const double cosine = Dot(toNext, toPrev);
     if (sine == 0.0 && cosine == 0.0)
@@ -90,25 +105,198 @@ double CornerAngle(const QX_Mesh& mesh, const QX_MeshFace& face, int corner)
     return std::atan2(sine, cosine);
 }
 
-// Union-find over face corners (face * 4 + corner) with path halving.
-class CCornerSets
+// Runs work(begin, end, part) over contiguous parts of [0, count) on up to eight threads,
+// fewer when a part would hold less than minPerPart items. Each part's results must land
+// where no other part writes, so the outcome does not depend on the split. The first
+// exception thrown by a part is rethrown here once every part has ended.
+template <class Work> void InParts(int count, int minPerPart, int parts, Work work)
+{
+    if (parts <= 1 || count < 2 * minPerPart)
+    {
+        work(0, count, 0);
+        return;
+    }
+    parts = std::min(parts, count / minPerPart);
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
+    const auto run = [&](int part)
+    {
+        try
+        {
+            const int begin = static_cast<int>(int64_t(count) * part / parts);
+            const int end = static_cast<int>(int64_t(count) * (part + 1) / parts);
+            work(begin, end, part);
+        }
+        catch (...)
+        {
+            failures[static_cast<size_t>(part)] = std::current_exception();
+        }
+    };
+    // A thread that cannot be started leaves its parts to this one.
+    std::vector<std::thread> threads;
+    try
+    {
+        threads.reserve(static_cast<size_t>(parts - 1));
+        for (int part = 1; part < parts; ++part)
+            threads.emplace_back(run, part);
+    }
+    catch (const std::exception&)
+    {
+    }
+    for (int part = static_cast<int>(threads.size()) + 1; part < parts; ++part)
+        run(part);
+    run(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+int ThreadCount()
+{
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(hardware, 1u, 8u));
+}
+
+// Corners grouped by point: the points (vertices at exactly equal positions, -0 equal to 0, a
+// position with a NaN coordinate equal to nothing), and for each point the corners
+// (face * 4 + corner) at it, ascending, as runs of one flat array.
+struct CPointCorners
+{
+    std::vector<int> pointOf; // per mesh vertex
+    std::vector<int> start;   // pointCount + 1 offsets into corners
+    std::vector<int> corners;
+    int PointCount() const { return static_cast<int>(start.size()) - 1; }
+};
+
+void GroupPositions(const QX_Mesh& mesh, CPointCorners& out)
+{
+    const int vertexCount = mesh.VertexCount();
+    const QX_3fPoint* points = mesh.m_vertices.Array();
+    out.pointOf.resize(static_cast<size_t>(vertexCount));
+    struct Slot
+    {
+        uint32_t tag;
+        int vertex; // the point's lowest vertex, -1 when empty
+    };
+    // At most half full; the slot is the hash's high half scaled to the size, which need not
+    // be a power of two. Blocks of slots are prefetched together so that the misses of a
+    // table larger than the cache overlap.
+    const uint64_t size = 2 * static_cast<uint64_t>(vertexCount) + 16;
+    std::vector<Slot> table(size, Slot{0, -1});
+    const auto slotOf = [size](uint64_t hash) { return ((hash >> 32) * size) >> 32; };
+    constexpr int block = 32;
+    uint64_t hashes[block];
+    int pointCount = 0;
+    for (int first = 0; first < vertexCount; first += block)
+    {
+        const int last = std::min(vertexCount, first + block);
+        for (int v = first; v < last; ++v)
+        {
+            hashes[v - first] = QX_PointHash(points[v]);
+            __builtin_prefetch(&table[slotOf(hashes[v - first])]);
+        }
+        for (int v = first; v < last; ++v)
+        {
+            const QX_3fPoint& p = points[v];
+            if (HasNaN(p))
+            {
+                out.pointOf[static_cast<size_t>(v)] = pointCount++;
+                continue;
+            }
+            const uint64_t hash = hashes[v - first];
+            const uint32_t tag = static_cast<uint32_t>(hash);
+            uint64_t slot = slotOf(hash);
+            while (table[slot].vertex >= 0 &&
+                   (table[slot].tag != tag || points[table[slot].vertex] != p))
+            {
+                if (++slot == size)
+                    slot = 0;
+            }
+            if (table[slot].vertex < 0)
+            {
+                table[slot] = Slot{tag, v};
+                out.pointOf[static_cast<size_t>(v)] = pointCount++;
+            }
+            else
+            {
+                out.pointOf[static_cast<size_t>(v)] =
+                    out.pointOf[static_cast<size_t>(table[slot].vertex)];
+            }
+        }
+    }
+    std::vector<Slot>().swap(table);
+
+    // Counting sort of the corners by point: counts go to start[p + 2], so that filling from
+    // start[p + 1] onwards leaves start[p] at the beginning of p's run.
+    std::vector<int>& start = out.start;
+    start.assign(static_cast<size_t>(pointCount) + 2, 0);
+    const QX_MeshFace* faces = mesh.m_faces.Array();
+    const int faceCount = mesh.FaceCount();
+    for (int f = 0; f < faceCount; ++f)
+        for (int c = 0; c < CornerCount(faces[f]); ++c)
+            ++start[static_cast<size_t>(out.pointOf[static_cast<size_t>(faces[f].vi[c])]) + 2];
+    for (size_t i = 2; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    out.corners.resize(static_cast<size_t>(start.back()));
+    int* cursor = start.data() + 1;
+    for (int f = 0; f < faceCount; ++f)
+        for (int c = 0; c < CornerCount(faces[f]); ++c)
+            out.corners[static_cast<size_t>(
+                cursor[out.pointOf[static_cast<size_t>(faces[f].vi[c])]]++)] = f * 4 + c;
+    start.pop_back();
+}
+
+// What settling a point leaves in a face corner of the new face list until the copies are
+// numbered: the vertex itself (>= 0), kCopyStart for the corner that starts a copy, or
+// kCopyOf - lead for a later corner of the copy that corner lead starts.
+constexpr int kCopyStart = -1;
+constexpr int kCopyOf = -2;
+
+// Settles the points of one part; buffers grow to the largest point and are reused.
+class CPointSettler
 {
 public:
-    explicit CCornerSets(size_t count) : m_parent(count)
+    CPointSettler(const QX_Mesh& mesh, const CPointCorners& points, const Vec3* faceNormals,
+                  double minCosine, QX_MeshFace* newFaces, QX_3fVector* vertexNormals,
+                  Float3* copyNormals)
+        : m_points(mesh.m_vertices.Array()), m_faces(mesh.m_faces.Array()), m_grouping(points),
+          m_faceNormals(faceNormals), m_minCosine(minCosine), m_newFaces(newFaces),
+          m_vertexNormals(vertexNormals), m_copyNormals(copyNormals)
     {
-        for (size_t i = 0; i < count; ++i)
-            m_parent[i] = static_cast<int>(i);
     }
-    int Find(int corner)
+
+    // Answers the number of copies the point starts.
+    int Settle(int point);
+
+private:
+    struct Side
     {
-        while (m_parent[corner] != corner)
+        int point; // the far end
+        int face;
+        int first; // the face's first corner at this point, as a local index
+    };
+    struct Use
+    {
+        int vertex, wedge, local;
+        bool operator<(const Use& o) const
         {
-            m_parent[corner] = m_parent[m_parent[corner]];
-            corner = m_parent[corner];
+            return vertex != o.vertex ? vertex < o.vertex
+                                      : (wedge != o.wedge ? wedge < o.wedge : local < o.local);
         }
-        return corner;
+    };
+
+    int Find(int local)
+    {
+        while (m_parent[local] != local)
+        {
+            m_parent[local] = m_parent[m_parent[local]];
+            local = m_parent[local];
+        }
+        return local;
     }
-    // The lower corner becomes the root, which keeps the outcome independent of call order.
+    // The lower corner becomes the root, so a wedge is named by its first corner whatever
+    // the order of the joins.
     void Join(int a, int b)
     {
         a = Find(a);
@@ -118,44 +306,198 @@ public:
         else if (b < a)
             m_parent[a] = b;
     }
+    void JoinAcrossSmoothEdges(int point, const int* corners, int count);
+    void FindCopies(const int* corners, int count);
 
-private:
+    const QX_3fPoint* m_points;
+    const QX_MeshFace* m_faces;
+    const CPointCorners& m_grouping;
+    const Vec3* m_faceNormals;
+    double m_minCosine;
+    QX_MeshFace* m_newFaces;
+    QX_3fVector* m_vertexNormals;
+    Float3* m_copyNormals;
+
     std::vector<int> m_parent;
+    std::vector<Side> m_sides;
+    std::vector<Vec3> m_sums;
+    std::vector<int> m_lead;
+    std::vector<char> m_keeps;
+    std::vector<Use> m_uses;
 };
 
-// The corner of a face that sits at a topological vertex, or -1.
-int CornerAt(const QX_MeshTopology& topology, const QX_MeshFace& face, int topVertex)
+void CPointSettler::JoinAcrossSmoothEdges(int point, const int* corners, int count)
 {
-    for (int corner = 0; corner < CornerCount(face); ++corner)
-        if (topology.MeshVertexTopVertex(face.vi[corner]) == topVertex)
-            return corner;
-    return -1;
-}
-
-// Joins the corners of the two faces of every smooth edge at both of its ends.
-void JoinAcrossSmoothEdges(const QX_Mesh& mesh, const std::vector<Vec3>& faceNormals,
-                           double minCosine, CCornerSets& wedges)
-{
-    const QX_MeshTopology& topology = mesh.Topology();
-    for (int edge = 0; edge < topology.TopEdgeCount(); ++edge)
+    // Both sides of every corner that leave the point, each with its far end; a face's
+    // corners are neighbours in the ascending list, so its first corner here is found in
+    // passing.
+    m_sides.clear();
+    int first = 0;
+    for (int i = 0; i < count; ++i)
     {
-        const QX_IndexList faces = topology.TopEdgeFaces(edge);
-        if (faces.Count() != 2)
-            continue;
-        const int faceA = faces[0], faceB = faces[1];
-        const Vec3& nA = faceNormals[static_cast<size_t>(faceA)];
-        const Vec3& nB = faceNormals[static_cast<size_t>(faceB)];
-        if (Dot(nA, nA) == 0.0 || Dot(nB, nB) == 0.0 || Dot(nA, nB) < minCosine)
-            continue;
-        const QX_MeshTopEdge& ends = topology.TopEdgeAt(edge);
-        for (int topVertex : ends.topVertex)
+        const int face = corners[i] >> 2, corner = corners[i] & 3;
+        if (i > 0 && corners[i - 1] >> 2 != face)
+            first = i;
+        const QX_MeshFace& f = m_faces[face];
+        const int n = CornerCount(f);
+        const int next = m_grouping.pointOf[static_cast<size_t>(f.vi[(corner + 1) % n])];
+        const int prev = m_grouping.pointOf[static_cast<size_t>(f.vi[(corner + n - 1) % n])];
+        if (next != point)
+            m_sides.push_back({next, face, first});
+        if (prev != point)
+            m_sides.push_back({prev, face, first});
+    }
+    // By far end, faces ascending within it (they arrive ascending; the small sort is stable).
+    if (m_sides.size() <= 24)
+    {
+        for (size_t i = 1; i < m_sides.size(); ++i)
         {
-            const int cornerA = CornerAt(topology, mesh.m_faces[faceA], topVertex);
-            const int cornerB = CornerAt(topology, mesh.m_faces[faceB], topVertex);
-            if (cornerA >= 0 && cornerB >= 0)
-                wedges.Join(faceA * 4 + cornerA, faceB * 4 + cornerB);
+            const Side side = m_sides[i];
+            size_t j = i;
+            for (; j > 0 && m_sides[j - 1].point > side.point; --j)
+                m_sides[j] = m_sides[j - 1];
+            m_sides[j] = side;
         }
     }
+    else
+    {
+        std::sort(m_sides.begin(), m_sides.end(),
+                  [](const Side& a, const Side& b)
+                  { return a.point != b.point ? a.point < b.point : a.face < b.face; });
+    }
+    // An edge is smooth when exactly two faces use it and their normals meet within the
+    // crease angle; a face of zero area has no normal and meets nothing.
+    for (size_t run = 0; run < m_sides.size();)
+    {
+        size_t end = run + 1;
+        int faces = 1;
+        size_t other = run;
+        for (; end < m_sides.size() && m_sides[end].point == m_sides[run].point; ++end)
+            if (m_sides[end].face != m_sides[end - 1].face)
+            {
+                ++faces;
+                other = end;
+            }
+        if (faces == 2)
+        {
+            const Vec3& a = m_faceNormals[m_sides[run].face];
+            const Vec3& b = m_faceNormals[m_sides[other].face];
+            if (Dot(a, a) != 0.0 && Dot(b, b) != 0.0 && !(Dot(a, b) < m_minCosine))
+                Join(m_sides[run].first, m_sides[other].first);
+        }
+        run = end;
+    }
+}
+
+// m_lead[i]: the first corner that uses corner i's vertex in i's wedge; m_keeps[i]: whether
+// that wedge is the one of the vertex's first corner, for which the vertex keeps its index
+// (every other wedge makes a copy of it). All corners of a vertex lie at its point.
+void CPointSettler::FindCopies(const int* corners, int count)
+{
+    const auto vertexAt = [&](int i) { return m_faces[corners[i] >> 2].vi[corners[i] & 3]; };
+    m_lead.resize(static_cast<size_t>(count));
+    m_keeps.resize(static_cast<size_t>(count));
+    if (count <= 16)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const int vertex = vertexAt(i);
+            int firstUse = i, lead = i;
+            for (int t = i - 1; t >= 0; --t)
+                if (vertexAt(t) == vertex)
+                {
+                    firstUse = t;
+                    if (m_parent[static_cast<size_t>(t)] == m_parent[static_cast<size_t>(i)])
+                        lead = t;
+                }
+            m_lead[static_cast<size_t>(i)] = lead;
+            m_keeps[static_cast<size_t>(i)] =
+                m_parent[static_cast<size_t>(firstUse)] == m_parent[static_cast<size_t>(i)];
+        }
+        return;
+    }
+    m_uses.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        m_uses[static_cast<size_t>(i)] = {vertexAt(i), m_parent[static_cast<size_t>(i)], i};
+    std::sort(m_uses.begin(), m_uses.end());
+    for (size_t run = 0; run < m_uses.size();)
+    {
+        size_t end = run;
+        int firstUse = m_uses[run].local;
+        for (; end < m_uses.size() && m_uses[end].vertex == m_uses[run].vertex; ++end)
+            firstUse = std::min(firstUse, m_uses[end].local);
+        const int firstWedge = m_parent[static_cast<size_t>(firstUse)];
+        for (size_t group = run; group < end;)
+        {
+            size_t next = group;
+            for (; next < end && m_uses[next].wedge == m_uses[group].wedge; ++next)
+            {
+                m_lead[static_cast<size_t>(m_uses[next].local)] = m_uses[group].local;
+                m_keeps[static_cast<size_t>(m_uses[next].local)] =
+                    m_uses[group].wedge == firstWedge;
+            }
+            group = next;
+        }
+        run = end;
+    }
+}
+
+int CPointSettler::Settle(int point)
+{
+    const int* corners = m_grouping.corners.data() + m_grouping.start[static_cast<size_t>(point)];
+    const int count = m_grouping.start[static_cast<size_t>(point) + 1] -
+                      m_grouping.start[static_cast<size_t>(point)];
+    m_parent.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        m_parent[static_cast<size_t>(i)] = i;
+    JoinAcrossSmoothEdges(point, corners, count);
+    for (int i = 0; i < count; ++i)
+        m_parent[static_cast<size_t>(i)] = Find(i);
+
+    // angle-weighted sums at each wedge's root, corners in ascending order
+    m_sums.assign(static_cast<size_t>(count), Vec3{});
+    for (int i = 0; i < count; ++i)
+    {
+        const int face = corners[i] >> 2;
+        const Vec3& n = m_faceNormals[face];
+        const double weight = CornerAngle(m_points, m_faces[face], corners[i] & 3);
+        Vec3& sum = m_sums[static_cast<size_t>(m_parent[static_cast<size_t>(i)])];
+        sum.x += n.x * weight;
+        sum.y += n.y * weight;
+        sum.z += n.z * weight;
+    }
+
+    FindCopies(corners, count);
+    int copies = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int face = corners[i] >> 2, corner = corners[i] & 3;
+        const int lead = m_lead[static_cast<size_t>(i)];
+        int& slot = m_newFaces[face].vi[corner];
+        if (lead != i)
+        {
+            if (!m_keeps[static_cast<size_t>(i)])
+                slot = kCopyOf - corners[lead];
+            continue;
+        }
+        Float3 normal{0.0f, 0.0f, 0.0f};
+        const Vec3& sum = m_sums[static_cast<size_t>(m_parent[static_cast<size_t>(i)])];
+        const double length = Length(sum);
+        if (length > 0.0 && std::isfinite(length))
+            normal = {float(sum.x / length), float(sum.y / length), float(sum.z / length)};
+        if (m_keeps[static_cast<size_t>(i)])
+        {
+            const int vertex = m_faces[face].vi[corner];
+            m_vertexNormals[vertex] = QX_3fVector(normal.x, normal.y, normal.z);
+        }
+        else
+        {
+            slot = kCopyStart;
+            m_copyNormals[corners[i]] = normal;
+            ++copies;
+        }
+    }
+    return copies;
 }
 
 template <class Array> void CopyOrDrop(Array& array, int oldCount, const std::vector<int>& from)
@@ -165,9 +507,10 @@ template <class Array> void CopyOrDrop(Array& array, int oldCount, const std::ve
         array.Destroy();
         return;
     }
-    for (size_t added = static_cast<size_t>(oldCount); added < from.size(); ++added)
+    array.Reserve(oldCount + static_cast<int>(from.size()));
+    for (int original : from)
     {
-        const auto item = array[from[added]];
+        const auto item = array[original];
         array.Append(item);
     }
 }
@@ -180,92 +523,85 @@ bool ComputeCreaseNormals(QX_Mesh& mesh, double creaseAngleDegrees)
         return false;
     const int vertexCount = mesh.VertexCount();
     const int faceCount = mesh.FaceCount();
+    const int threads = ThreadCount();
 
-    // face normals and the smooth edges between them; the small slack keeps coplanar faces
-    // together at a crease angle of 0 despite rounding
-    mesh.DestroyTopology(); // a cached topology may predate the current positions
-    const std::vector<Vec3> faceNormals = UnitFaceNormals(mesh);
+    // face normals, and the least cosine of a smooth edge: the small slack keeps coplanar
+    // faces together at a crease angle of 0 despite rounding
+    const QX_3fPoint* points = mesh.m_vertices.Array();
+    auto faceNormals = std::make_unique_for_overwrite<Vec3[]>(static_cast<size_t>(faceCount));
+    InParts(faceCount, 16384, threads,
+            [&](int begin, int end, int)
+            {
+                for (int f = begin; f < end; ++f)
+                    faceNormals[static_cast<size_t>(f)] = UnitFaceNormal(points, mesh.m_faces[f]);
+            });
     const double clamped = std::fmin(std::fmax(creaseAngleDegrees, 0.0), 180.0);
     const double minCosine = std::cos(clamped * std::numbers::pi / 180.0) - 1e-12;
-    CCornerSets wedges(static_cast<size_t>(faceCount) * 4);
-    JoinAcrossSmoothEdges(mesh, faceNormals, minCosine, wedges);
 
-    // wedge normals: angle-weighted sums at each wedge's root corner
-    std::vector<Vec3> wedgeSums(static_cast<size_t>(faceCount) * 4);
+    CPointCorners grouping;
+    GroupPositions(mesh, grouping);
+
+    // every point settled on its own: the vertices keep their index for their first wedge,
+    // and the corners that start copies hold the copies' normals until they are numbered
+    QX_SimpleArray<QX_MeshFace> newFaces = mesh.m_faces;
+    QX_SimpleArray<QX_3fVector> normals;
+    normals.SetCount(vertexCount);
+    const auto copyNormals =
+        std::make_unique_for_overwrite<Float3[]>(static_cast<size_t>(faceCount) * 4);
+    const int pointCount = grouping.PointCount();
+    std::vector<int> copiesPerPart(static_cast<size_t>(threads), 0);
+    InParts(pointCount, 4096, threads,
+            [&](int begin, int end, int part)
+            {
+                CPointSettler settler(mesh, grouping, faceNormals.get(), minCosine,
+                                      newFaces.Array(), normals.Array(), copyNormals.get());
+                int copies = 0;
+                for (int point = begin; point < end; ++point)
+                    copies += settler.Settle(point);
+                copiesPerPart[static_cast<size_t>(part)] = copies;
+            });
+    int copyCount = 0;
+    for (int copies : copiesPerPart)
+        copyCount += copies;
+
+    // the copies numbered in the order the faces and their corners first use them
+    std::vector<int> from; // the original of each copy
+    from.reserve(static_cast<size_t>(copyCount));
+    normals.Reserve(vertexCount + copyCount);
     for (int face = 0; face < faceCount; ++face)
     {
-        const QX_MeshFace& f = mesh.m_faces[face];
-        const Vec3& n = faceNormals[static_cast<size_t>(face)];
-        for (int corner = 0; corner < CornerCount(f); ++corner)
-        {
-            const double weight = CornerAngle(mesh, f, corner);
-            Vec3& sum = wedgeSums[static_cast<size_t>(wedges.Find(face * 4 + corner))];
-            sum.x += n.x * weight;
-            sum.y += n.y * weight;
-            sum.z += n.z * weight;
-        }
-    }
-
-    // one mesh vertex per (original vertex, wedge): the first keeps the original's index
-    std::vector<int> firstWedge(static_cast<size_t>(vertexCount), -1);
-    std::vector<int> from(static_cast<size_t>(vertexCount)); // original of each vertex
-    for (int v = 0; v < vertexCount; ++v)
-        from[static_cast<size_t>(v)] = v;
-    std::vector<int> vertexWedge(static_cast<size_t>(vertexCount), -1);
-    std::unordered_map<uint64_t, int> copies;
-    QX_SimpleArray<QX_MeshFace> faces = mesh.m_faces;
-    for (int face = 0; face < faceCount; ++face)
-    {
-        QX_MeshFace& f = faces[face];
-        const int corners = CornerCount(mesh.m_faces[face]); // f changes as corners move
+        QX_MeshFace& f = newFaces[face];
+        const int corners = CornerCount(mesh.m_faces[face]);
         for (int corner = 0; corner < corners; ++corner)
         {
-            const int original = f.vi[corner];
-            const int wedge = wedges.Find(face * 4 + corner);
-            int& first = firstWedge[static_cast<size_t>(original)];
-            if (first < 0)
+            int& slot = f.vi[corner];
+            if (slot == kCopyStart)
             {
-                first = wedge;
-                vertexWedge[static_cast<size_t>(original)] = wedge;
+                slot = vertexCount + static_cast<int>(from.size());
+                from.push_back(mesh.m_faces[face].vi[corner]);
+                const Float3& n = copyNormals[static_cast<size_t>(face) * 4 + corner];
+                normals.Append(QX_3fVector(n.x, n.y, n.z));
             }
-            if (first == wedge)
-                continue;
-            const uint64_t key = (uint64_t(uint32_t(original)) << 32) | uint32_t(wedge);
-            auto [it, added] = copies.try_emplace(key, static_cast<int>(from.size()));
-            if (added)
+            else if (slot <= kCopyOf)
             {
-                from.push_back(original);
-                vertexWedge.push_back(wedge);
+                const int lead = kCopyOf - slot;
+                slot = newFaces[lead >> 2].vi[lead & 3];
             }
-            f.vi[corner] = it->second;
         }
         if (corners == 3)
             f.vi[3] = f.vi[2];
     }
+    faceNormals.reset();
+    grouping = CPointCorners();
 
-    // new vertices and their normals; per-vertex arrays follow the copies
-    const int newCount = static_cast<int>(from.size());
-    mesh.m_vertices.Reserve(newCount);
-    for (int v = vertexCount; v < newCount; ++v)
+    // new vertices; per-vertex arrays follow the copies
+    mesh.m_vertices.Reserve(vertexCount + copyCount);
+    for (int original : from)
     {
-        const QX_3fPoint p = mesh.m_vertices[from[static_cast<size_t>(v)]];
+        const QX_3fPoint p = mesh.m_vertices[original];
         mesh.m_vertices.Append(p);
     }
-    mesh.m_vertexNormals.SetCount(newCount);
-    for (int v = 0; v < newCount; ++v)
-    {
-        QX_3fVector normal;
-        const int wedge = vertexWedge[static_cast<size_t>(v)];
-        if (wedge >= 0)
-        {
-            const Vec3& sum = wedgeSums[static_cast<size_t>(wedge)];
-            const double length = Length(sum);
-            if (length > 0.0 && std::isfinite(length))
-                normal = QX_3fVector(float(sum.x / length), float(sum.y / length),
-                                     float(sum.z / length));
-        }
-        mesh.m_vertexNormals[v] = normal;
-    }
+    mesh.m_vertexNormals = std::move(normals);
     CopyOrDrop(mesh.m_textureCoords, vertexCount, from);
     CopyOrDrop(mesh.m_surfaceParams, vertexCount, from);
     CopyOrDrop(mesh.m_colors, vertexCount, from);
@@ -280,7 +616,7 @@ bool ComputeCreaseNormals(QX_Mesh& mesh, double creaseAngleDegrees)
             hidden += flag ? 1 : 0;
         mesh.m_hiddenCount = hidden;
     }
-    mesh.m_faces = faces;
+    mesh.m_faces = std::move(newFaces);
     mesh.DestroyTopology();
     return true;
 }
