@@ -91,13 +91,12 @@ Vec3 UnitFaceNormal(const QX_3fPoint* points, const QX_MeshFace& f)
     return {};
 }
 
-// The interior angle of a face at one corner; zero where a side has no length.
-double CornerAngle(const QX_3fPoint* points, const QX_MeshFace& face, int corner)
+// The interior angle at a corner from the positions of it and its two neighbours; zero where
+// a side has no length.
+double CornerAngle(const QX_3fPoint& at, const QX_3fPoint& next, const QX_3fPoint& prev)
 {
-    const int count = CornerCount(face);
-    const QX_3fPoint& at = points[face.vi[corner]];
-    const Vec3 toNext = Sub(points[face.vi[(corner + 1) % count]], at);
-    const Vec3 toPrev = Sub(points[face.vi[(corner + count - 1) % count]], at);
+    const Vec3 toNext = Sub(next, at);
+    const Vec3 toPrev = Sub(prev, at);
     const double sine = Length(Cross(toNext, toPrev));
     const double cosine = Dot(toNext, toPrev);
     if (sine == 0.0 && cosine == 0.0)
@@ -270,11 +269,20 @@ public:
     int Settle(int point);
 
 private:
+    // A corner at the point, by its place in the point's ascending list.
+    struct Corner
+    {
+        int face, corner, vertex;
+        int parent; // in the wedges' union-find, later the wedge's first corner
+        int lead;   // the first corner of the same vertex in the same wedge
+        bool keeps; // that wedge is the one of the vertex's first corner
+        double weight;
+    };
     struct Side
     {
         int point; // the far end
         int face;
-        int first; // the face's first corner at this point, as a local index
+        int first; // the face's first corner at this point
     };
     struct Use
     {
@@ -288,10 +296,10 @@ private:
 
     int Find(int local)
     {
-        while (m_parent[local] != local)
+        while (m_corners[local].parent != local)
         {
-            m_parent[local] = m_parent[m_parent[local]];
-            local = m_parent[local];
+            m_corners[local].parent = m_corners[m_corners[local].parent].parent;
+            local = m_corners[local].parent;
         }
         return local;
     }
@@ -302,12 +310,13 @@ private:
         a = Find(a);
         b = Find(b);
         if (a < b)
-            m_parent[b] = a;
+            m_corners[b].parent = a;
         else if (b < a)
-            m_parent[a] = b;
+            m_corners[a].parent = b;
     }
-    void JoinAcrossSmoothEdges(int point, const int* corners, int count);
-    void FindCopies(const int* corners, int count);
+    void Gather(int point);
+    void JoinAcrossSmoothEdges();
+    void FindCopies();
 
     const QX_3fPoint* m_points;
     const QX_MeshFace* m_faces;
@@ -318,35 +327,50 @@ private:
     QX_3fVector* m_vertexNormals;
     Float3* m_copyNormals;
 
-    std::vector<int> m_parent;
+    std::vector<Corner> m_corners;
     std::vector<Side> m_sides;
     std::vector<Vec3> m_sums;
-    std::vector<int> m_lead;
-    std::vector<char> m_keeps;
     std::vector<Use> m_uses;
 };
 
-void CPointSettler::JoinAcrossSmoothEdges(int point, const int* corners, int count)
+// The point's corners with their angles, and both sides of every corner that leave the
+// point, each with its far end. A face's corners are neighbours in the ascending list, so its
+// first corner here is found in passing.
+void CPointSettler::Gather(int point)
 {
-    // Both sides of every corner that leave the point, each with its far end; a face's
-    // corners are neighbours in the ascending list, so its first corner here is found in
-    // passing.
+    const size_t begin = static_cast<size_t>(m_grouping.start[static_cast<size_t>(point)]);
+    const int count = m_grouping.start[static_cast<size_t>(point) + 1] - static_cast<int>(begin);
+    const int* corners = m_grouping.corners.data() + begin;
+    const int* pointOf = m_grouping.pointOf.data();
+    m_corners.resize(static_cast<size_t>(count));
     m_sides.clear();
     int first = 0;
     for (int i = 0; i < count; ++i)
     {
         const int face = corners[i] >> 2, corner = corners[i] & 3;
-        if (i > 0 && corners[i - 1] >> 2 != face)
+        if (i > 0 && m_corners[static_cast<size_t>(i) - 1].face != face)
             first = i;
         const QX_MeshFace& f = m_faces[face];
         const int n = CornerCount(f);
-        const int next = m_grouping.pointOf[static_cast<size_t>(f.vi[(corner + 1) % n])];
-        const int prev = m_grouping.pointOf[static_cast<size_t>(f.vi[(corner + n - 1) % n])];
-        if (next != point)
-            m_sides.push_back({next, face, first});
-        if (prev != point)
-            m_sides.push_back({prev, face, first});
+        const int vertex = f.vi[corner];
+        const int next = f.vi[(corner + 1) % n], prev = f.vi[(corner + n - 1) % n];
+        m_corners[static_cast<size_t>(i)] = {
+            face,
+            corner,
+            vertex,
+            i,
+            i,
+            false,
+            CornerAngle(m_points[vertex], m_points[next], m_points[prev])};
+        if (pointOf[next] != point)
+            m_sides.push_back({pointOf[next], face, first});
+        if (pointOf[prev] != point)
+            m_sides.push_back({pointOf[prev], face, first});
     }
+}
+
+void CPointSettler::JoinAcrossSmoothEdges()
+{
     // By far end, faces ascending within it (they arrive ascending; the small sort is stable).
     if (m_sides.size() <= 24)
     {
@@ -389,52 +413,47 @@ void CPointSettler::JoinAcrossSmoothEdges(int point, const int* corners, int cou
     }
 }
 
-// m_lead[i]: the first corner that uses corner i's vertex in i's wedge; m_keeps[i]: whether
-// that wedge is the one of the vertex's first corner, for which the vertex keeps its index
-// (every other wedge makes a copy of it). All corners of a vertex lie at its point.
-void CPointSettler::FindCopies(const int* corners, int count)
+// Sets lead and keeps: a vertex keeps its index for the wedge of its first corner, and every
+// other wedge makes a copy of it. All corners of a vertex lie at its point.
+void CPointSettler::FindCopies()
 {
-    const auto vertexAt = [&](int i) { return m_faces[corners[i] >> 2].vi[corners[i] & 3]; };
-    m_lead.resize(static_cast<size_t>(count));
-    m_keeps.resize(static_cast<size_t>(count));
+    const size_t count = m_corners.size();
     if (count <= 16)
     {
-        for (int i = 0; i < count; ++i)
+        for (size_t i = 0; i < count; ++i)
         {
-            const int vertex = vertexAt(i);
-            int firstUse = i, lead = i;
-            for (int t = i - 1; t >= 0; --t)
-                if (vertexAt(t) == vertex)
+            Corner& c = m_corners[i];
+            size_t firstUse = i;
+            for (size_t t = i; t-- > 0;)
+                if (m_corners[t].vertex == c.vertex)
                 {
                     firstUse = t;
-                    if (m_parent[static_cast<size_t>(t)] == m_parent[static_cast<size_t>(i)])
-                        lead = t;
+                    if (m_corners[t].parent == c.parent)
+                        c.lead = static_cast<int>(t);
                 }
-            m_lead[static_cast<size_t>(i)] = lead;
-            m_keeps[static_cast<size_t>(i)] =
-                m_parent[static_cast<size_t>(firstUse)] == m_parent[static_cast<size_t>(i)];
+            c.keeps = m_corners[firstUse].parent == c.parent;
         }
         return;
     }
-    m_uses.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        m_uses[static_cast<size_t>(i)] = {vertexAt(i), m_parent[static_cast<size_t>(i)], i};
+    m_uses.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        m_uses[i] = {m_corners[i].vertex, m_corners[i].parent, static_cast<int>(i)};
     std::sort(m_uses.begin(), m_uses.end());
-    for (size_t run = 0; run < m_uses.size();)
+    for (size_t run = 0; run < count;)
     {
         size_t end = run;
         int firstUse = m_uses[run].local;
-        for (; end < m_uses.size() && m_uses[end].vertex == m_uses[run].vertex; ++end)
+        for (; end < count && m_uses[end].vertex == m_uses[run].vertex; ++end)
             firstUse = std::min(firstUse, m_uses[end].local);
-        const int firstWedge = m_parent[static_cast<size_t>(firstUse)];
+        const int firstWedge = m_corners[static_cast<size_t>(firstUse)].parent;
         for (size_t group = run; group < end;)
         {
             size_t next = group;
             for (; next < end && m_uses[next].wedge == m_uses[group].wedge; ++next)
             {
-                m_lead[static_cast<size_t>(m_uses[next].local)] = m_uses[group].local;
-                m_keeps[static_cast<size_t>(m_uses[next].local)] =
-                    m_uses[group].wedge == firstWedge;
+                Corner& c = m_corners[static_cast<size_t>(m_uses[next].local)];
+                c.lead = m_uses[group].local;
+                c.keeps = m_uses[group].wedge == firstWedge;
             }
             group = next;
         }
@@ -444,56 +463,51 @@ void CPointSettler::FindCopies(const int* corners, int count)
 
 int CPointSettler::Settle(int point)
 {
-    const int* corners = m_grouping.corners.data() + m_grouping.start[static_cast<size_t>(point)];
-    const int count = m_grouping.start[static_cast<size_t>(point) + 1] -
-                      m_grouping.start[static_cast<size_t>(point)];
-    m_parent.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        m_parent[static_cast<size_t>(i)] = i;
-    JoinAcrossSmoothEdges(point, corners, count);
-    for (int i = 0; i < count; ++i)
-        m_parent[static_cast<size_t>(i)] = Find(i);
+    Gather(point);
+    JoinAcrossSmoothEdges();
+    const size_t count = m_corners.size();
+    for (size_t i = 0; i < count; ++i)
+        m_corners[i].parent = Find(static_cast<int>(i));
 
-    // angle-weighted sums at each wedge's root, corners in ascending order
-    m_sums.assign(static_cast<size_t>(count), Vec3{});
-    for (int i = 0; i < count; ++i)
+    // angle-weighted sums at each wedge's first corner, corners in ascending order
+    m_sums.assign(count, Vec3{0.0, 0.0, 0.0});
+    for (const Corner& c : m_corners)
     {
-        const int face = corners[i] >> 2;
-        const Vec3& n = m_faceNormals[face];
-        const double weight = CornerAngle(m_points, m_faces[face], corners[i] & 3);
-        Vec3& sum = m_sums[static_cast<size_t>(m_parent[static_cast<size_t>(i)])];
-        sum.x += n.x * weight;
-        sum.y += n.y * weight;
-        sum.z += n.z * weight;
+        const Vec3& n = m_faceNormals[c.face];
+        Vec3& sum = m_sums[static_cast<size_t>(c.parent)];
+        sum.x += n.x * c.weight;
+        sum.y += n.y * c.weight;
+        sum.z += n.z * c.weight;
     }
 
-    FindCopies(corners, count);
+    FindCopies();
     int copies = 0;
-    for (int i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i)
     {
-        const int face = corners[i] >> 2, corner = corners[i] & 3;
-        const int lead = m_lead[static_cast<size_t>(i)];
-        int& slot = m_newFaces[face].vi[corner];
-        if (lead != i)
+        const Corner& c = m_corners[i];
+        int& slot = m_newFaces[c.face].vi[c.corner];
+        if (c.lead != static_cast<int>(i))
         {
-            if (!m_keeps[static_cast<size_t>(i)])
-                slot = kCopyOf - corners[lead];
+            if (!c.keeps)
+            {
+                const Corner& lead = m_corners[static_cast<size_t>(c.lead)];
+                slot = kCopyOf - (lead.face * 4 + lead.corner);
+            }
             continue;
         }
         Float3 normal{0.0f, 0.0f, 0.0f};
-        const Vec3& sum = m_sums[static_cast<size_t>(m_parent[static_cast<size_t>(i)])];
+        const Vec3& sum = m_sums[static_cast<size_t>(c.parent)];
         const double length = Length(sum);
         if (length > 0.0 && std::isfinite(length))
             normal = {float(sum.x / length), float(sum.y / length), float(sum.z / length)};
-        if (m_keeps[static_cast<size_t>(i)])
+        if (c.keeps)
         {
-            const int vertex = m_faces[face].vi[corner];
-            m_vertexNormals[vertex] = QX_3fVector(normal.x, normal.y, normal.z);
+            m_vertexNormals[c.vertex] = QX_3fVector(normal.x, normal.y, normal.z);
         }
         else
         {
             slot = kCopyStart;
-            m_copyNormals[corners[i]] = normal;
+            m_copyNormals[c.face * 4 + c.corner] = normal;
             ++copies;
         }
     }
