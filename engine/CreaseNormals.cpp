@@ -17,6 +17,8 @@
 #include "host/quxel/PointHash.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -157,93 +159,126 @@ int ThreadCount()
     return static_cast<int>(std::clamp(hardware, 1u, 8u));
 }
 
-// Corners grouped by point: the points (vertices at exactly equal positions, -0 equal to 0, a
-// position with a NaN coordinate equal to nothing), and for each point the corners
-// (face * 4 + corner) at it, ascending, as runs of one flat array.
+// Corners grouped by point. A point is named by its lowest vertex: vertices at exactly equal
+// positions share it (-0 equals 0), and a position with a NaN coordinate equals nothing. The
+// corners (face * 4 + corner) at point p are the run corners[start[p], start[p + 1]), in no
+// particular order until the point is settled (the threads fill the runs as they come).
 struct CPointCorners
 {
-    std::vector<int> pointOf; // per mesh vertex
-    std::vector<int> start;   // pointCount + 1 offsets into corners
-    std::vector<int> corners;
-    int PointCount() const { return static_cast<int>(start.size()) - 1; }
+    std::unique_ptr<int[]> pointOf; // per mesh vertex
+    std::unique_ptr<int[]> start;   // vertexCount + 1 offsets into corners
+    std::unique_ptr<int[]> corners;
 };
 
-void GroupPositions(const QX_Mesh& mesh, CPointCorners& out)
+// Each part takes the positions whose hash falls in its share of the hash range, into a table
+// of its own, visiting the vertices in ascending order so that the first of a position is the
+// lowest; the parts write pointOf only for their own vertices.
+void FindPoints(const QX_Mesh& mesh, int parts, int* pointOf)
 {
     const int vertexCount = mesh.VertexCount();
     const QX_3fPoint* points = mesh.m_vertices.Array();
-    out.pointOf.resize(static_cast<size_t>(vertexCount));
-    struct Slot
-    {
-        uint32_t tag;
-        int vertex; // the point's lowest vertex, -1 when empty
-    };
-    // At most half full; the slot is the hash's high half scaled to the size, which need not
-    // be a power of two. Blocks of slots are prefetched together so that the misses of a
-    // table larger than the cache overlap.
-    const uint64_t size = 2 * static_cast<uint64_t>(vertexCount) + 16;
-    std::vector<Slot> table(size, Slot{0, -1});
-    const auto slotOf = [size](uint64_t hash) { return ((hash >> 32) * size) >> 32; };
-    constexpr int block = 32;
-    uint64_t hashes[block];
-    int pointCount = 0;
-    for (int first = 0; first < vertexCount; first += block)
-    {
-        const int last = std::min(vertexCount, first + block);
-        for (int v = first; v < last; ++v)
-        {
-            hashes[v - first] = QX_PointHash(points[v]);
-            __builtin_prefetch(&table[slotOf(hashes[v - first])]);
-        }
-        for (int v = first; v < last; ++v)
-        {
-            const QX_3fPoint& p = points[v];
-            if (HasNaN(p))
+    const auto hashes =
+        std::make_unique_for_overwrite<uint64_t[]>(static_cast<size_t>(vertexCount));
+    InParts(vertexCount, 16384, parts,
+            [&](int begin, int end, int)
             {
-                out.pointOf[static_cast<size_t>(v)] = pointCount++;
-                continue;
-            }
-            const uint64_t hash = hashes[v - first];
-            const uint32_t tag = static_cast<uint32_t>(hash);
-            uint64_t slot = slotOf(hash);
-            while (table[slot].vertex >= 0 &&
-                   (table[slot].tag != tag || points[table[slot].vertex] != p))
+                for (int v = begin; v < end; ++v)
+                    hashes[static_cast<size_t>(v)] = QX_PointHash(points[v]);
+            });
+    parts = std::max(1, std::min(parts, vertexCount / 16384));
+    InParts(parts, 1, parts,
+            [&](int firstShare, int endShare, int)
             {
-                if (++slot == size)
-                    slot = 0;
-            }
-            if (table[slot].vertex < 0)
-            {
-                table[slot] = Slot{tag, v};
-                out.pointOf[static_cast<size_t>(v)] = pointCount++;
-            }
-            else
-            {
-                out.pointOf[static_cast<size_t>(v)] =
-                    out.pointOf[static_cast<size_t>(table[slot].vertex)];
-            }
-        }
-    }
-    std::vector<Slot>().swap(table);
+                for (int share = firstShare; share < endShare; ++share)
+                {
+                    const auto shareOf = [parts](uint64_t hash)
+                    { return static_cast<int>(((hash >> 32) * uint64_t(parts)) >> 32); };
+                    std::vector<int> mine;
+                    for (int v = 0; v < vertexCount; ++v)
+                        if (shareOf(hashes[static_cast<size_t>(v)]) == share)
+                            mine.push_back(v);
+                    struct Slot
+                    {
+                        uint32_t tag;
+                        int vertex; // the point's lowest vertex, -1 when empty
+                    };
+                    // At most half full; the slot comes from the hash's low half scaled to
+                    // the size, which need not be a power of two. Blocks of slots are
+                    // prefetched together so that the misses of a table larger than the
+                    // cache overlap.
+                    const uint64_t size = 2 * static_cast<uint64_t>(mine.size()) + 16;
+                    std::vector<Slot> table(size, Slot{0, -1});
+                    const auto slotOf = [size](uint64_t hash)
+                    { return ((hash & 0xffffffffu) * size) >> 32; };
+                    constexpr size_t block = 32;
+                    for (size_t first = 0; first < mine.size(); first += block)
+                    {
+                        const size_t last = std::min(mine.size(), first + block);
+                        for (size_t i = first; i < last; ++i)
+                            __builtin_prefetch(
+                                &table[slotOf(hashes[static_cast<size_t>(mine[i])])]);
+                        for (size_t i = first; i < last; ++i)
+                        {
+                            const int v = mine[i];
+                            const QX_3fPoint& p = points[v];
+                            if (HasNaN(p))
+                            {
+                                pointOf[v] = v;
+                                continue;
+                            }
+                            const uint64_t hash = hashes[static_cast<size_t>(v)];
+                            const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+                            uint64_t slot = slotOf(hash);
+                            while (table[slot].vertex >= 0 &&
+                                   (table[slot].tag != tag || points[table[slot].vertex] != p))
+                            {
+                                if (++slot == size)
+                                    slot = 0;
+                            }
+                            if (table[slot].vertex < 0)
+                                table[slot] = Slot{tag, v};
+                            pointOf[v] = table[slot].vertex;
+                        }
+                    }
+                }
+            });
+}
+
+void GroupCorners(const QX_Mesh& mesh, int parts, CPointCorners& out)
+{
+    const int vertexCount = mesh.VertexCount();
+    const int faceCount = mesh.FaceCount();
+    const QX_MeshFace* faces = mesh.m_faces.Array();
+    out.pointOf = std::make_unique_for_overwrite<int[]>(static_cast<size_t>(vertexCount));
+    FindPoints(mesh, parts, out.pointOf.get());
+    const int* pointOf = out.pointOf.get();
 
     // Counting sort of the corners by point: counts go to start[p + 2], so that filling from
     // start[p + 1] onwards leaves start[p] at the beginning of p's run.
-    std::vector<int>& start = out.start;
-    start.assign(static_cast<size_t>(pointCount) + 2, 0);
-    const QX_MeshFace* faces = mesh.m_faces.Array();
-    const int faceCount = mesh.FaceCount();
-    for (int f = 0; f < faceCount; ++f)
-        for (int c = 0; c < CornerCount(faces[f]); ++c)
-            ++start[static_cast<size_t>(out.pointOf[static_cast<size_t>(faces[f].vi[c])]) + 2];
-    for (size_t i = 2; i < start.size(); ++i)
+    out.start = std::make_unique<int[]>(static_cast<size_t>(vertexCount) + 2);
+    int* start = out.start.get();
+    InParts(faceCount, 16384, parts,
+            [&](int begin, int end, int)
+            {
+                for (int f = begin; f < end; ++f)
+                    for (int c = 0; c < CornerCount(faces[f]); ++c)
+                        std::atomic_ref<int>(start[pointOf[faces[f].vi[c]] + 2])
+                            .fetch_add(1, std::memory_order_relaxed);
+            });
+    for (int i = 2; i < vertexCount + 2; ++i)
         start[i] += start[i - 1];
-    out.corners.resize(static_cast<size_t>(start.back()));
-    int* cursor = start.data() + 1;
-    for (int f = 0; f < faceCount; ++f)
-        for (int c = 0; c < CornerCount(faces[f]); ++c)
-            out.corners[static_cast<size_t>(
-                cursor[out.pointOf[static_cast<size_t>(faces[f].vi[c])]]++)] = f * 4 + c;
-    start.pop_back();
+    out.corners =
+        std::make_unique_for_overwrite<int[]>(static_cast<size_t>(start[vertexCount + 1]));
+    int* corners = out.corners.get();
+    int* cursor = start + 1;
+    InParts(faceCount, 16384, parts,
+            [&](int begin, int end, int)
+            {
+                for (int f = begin; f < end; ++f)
+                    for (int c = 0; c < CornerCount(faces[f]); ++c)
+                        corners[std::atomic_ref<int>(cursor[pointOf[faces[f].vi[c]]])
+                                    .fetch_add(1, std::memory_order_relaxed)] = f * 4 + c;
+            });
 }
 
 // What settling a point leaves in a face corner of the new face list until the copies are
@@ -256,7 +291,7 @@ constexpr int kCopyOf = -2;
 class CPointSettler
 {
 public:
-    CPointSettler(const QX_Mesh& mesh, const CPointCorners& points, const Vec3* faceNormals,
+    CPointSettler(const QX_Mesh& mesh, CPointCorners& points, const Vec3* faceNormals,
                   double minCosine, QX_MeshFace* newFaces, QX_3fVector* vertexNormals,
                   Float3* copyNormals)
         : m_points(mesh.m_vertices.Array()), m_faces(mesh.m_faces.Array()), m_grouping(points),
@@ -265,8 +300,7 @@ public:
     {
     }
 
-    // Answers the number of copies the point starts.
-    int Settle(int point);
+    void Settle(int point);
 
 private:
     // A corner at the point, by its place in the point's ascending list.
@@ -320,7 +354,7 @@ private:
 
     const QX_3fPoint* m_points;
     const QX_MeshFace* m_faces;
-    const CPointCorners& m_grouping;
+    CPointCorners& m_grouping;
     const Vec3* m_faceNormals;
     double m_minCosine;
     QX_MeshFace* m_newFaces;
@@ -338,10 +372,25 @@ private:
 // first corner here is found in passing.
 void CPointSettler::Gather(int point)
 {
-    const size_t begin = static_cast<size_t>(m_grouping.start[static_cast<size_t>(point)]);
-    const int count = m_grouping.start[static_cast<size_t>(point) + 1] - static_cast<int>(begin);
-    const int* corners = m_grouping.corners.data() + begin;
-    const int* pointOf = m_grouping.pointOf.data();
+    const int begin = m_grouping.start[point];
+    const int count = m_grouping.start[point + 1] - begin;
+    int* corners = m_grouping.corners.get() + begin;
+    const int* pointOf = m_grouping.pointOf.get();
+    if (count <= 16)
+    {
+        for (int i = 1; i < count; ++i)
+        {
+            const int corner = corners[i];
+            int j = i;
+            for (; j > 0 && corners[j - 1] > corner; --j)
+                corners[j] = corners[j - 1];
+            corners[j] = corner;
+        }
+    }
+    else
+    {
+        std::sort(corners, corners + count);
+    }
     m_corners.resize(static_cast<size_t>(count));
     m_sides.clear();
     int first = 0;
@@ -461,7 +510,7 @@ void CPointSettler::FindCopies()
     }
 }
 
-int CPointSettler::Settle(int point)
+void CPointSettler::Settle(int point)
 {
     Gather(point);
     JoinAcrossSmoothEdges();
@@ -481,7 +530,6 @@ int CPointSettler::Settle(int point)
     }
 
     FindCopies();
-    int copies = 0;
     for (size_t i = 0; i < count; ++i)
     {
         const Corner& c = m_corners[i];
@@ -508,24 +556,7 @@ int CPointSettler::Settle(int point)
         {
             slot = kCopyStart;
             m_copyNormals[c.face * 4 + c.corner] = normal;
-            ++copies;
         }
-    }
-    return copies;
-}
-
-template <class Array> void CopyOrDrop(Array& array, int oldCount, const std::vector<int>& from)
-{
-    if (array.Count() != oldCount)
-    {
-        array.Destroy();
-        return;
-    }
-    array.Reserve(oldCount + static_cast<int>(from.size()));
-    for (int original : from)
-    {
-        const auto item = array[original];
-        array.Append(item);
     }
 }
 
@@ -533,27 +564,29 @@ template <class Array> void CopyOrDrop(Array& array, int oldCount, const std::ve
 
 bool ComputeCreaseNormals(QX_Mesh& mesh, double creaseAngleDegrees)
 {
-    if (!std::isfinite(creaseAngleDegrees) || !FacesInRange(mesh))
+    // Corners are numbered face * 4 + corner in an int.
+    if (!std::isfinite(creaseAngleDegrees) || mesh.FaceCount() > INT_MAX / 4 || !FacesInRange(mesh))
         return false;
     const int vertexCount = mesh.VertexCount();
     const int faceCount = mesh.FaceCount();
-    const int threads = ThreadCount();
+    const int parts = ThreadCount();
+    const QX_MeshFace* faces = mesh.m_faces.Array();
 
     // face normals, and the least cosine of a smooth edge: the small slack keeps coplanar
     // faces together at a crease angle of 0 despite rounding
     const QX_3fPoint* points = mesh.m_vertices.Array();
-    auto faceNormals = std::make_unique_for_overwrite<Vec3[]>(static_cast<size_t>(faceCount));
-    InParts(faceCount, 16384, threads,
+    const auto faceNormals = std::make_unique_for_overwrite<Vec3[]>(static_cast<size_t>(faceCount));
+    InParts(faceCount, 16384, parts,
             [&](int begin, int end, int)
             {
                 for (int f = begin; f < end; ++f)
-                    faceNormals[static_cast<size_t>(f)] = UnitFaceNormal(points, mesh.m_faces[f]);
+                    faceNormals[static_cast<size_t>(f)] = UnitFaceNormal(points, faces[f]);
             });
     const double clamped = std::fmin(std::fmax(creaseAngleDegrees, 0.0), 180.0);
     const double minCosine = std::cos(clamped * std::numbers::pi / 180.0) - 1e-12;
 
     CPointCorners grouping;
-    GroupPositions(mesh, grouping);
+    GroupCorners(mesh, parts, grouping);
 
     // every point settled on its own: the vertices keep their index for their first wedge,
     // and the corners that start copies hold the copies' normals until they are numbered
@@ -562,67 +595,106 @@ bool ComputeCreaseNormals(QX_Mesh& mesh, double creaseAngleDegrees)
     normals.SetCount(vertexCount);
     const auto copyNormals =
         std::make_unique_for_overwrite<Float3[]>(static_cast<size_t>(faceCount) * 4);
-    const int pointCount = grouping.PointCount();
-    std::vector<int> copiesPerPart(static_cast<size_t>(threads), 0);
-    InParts(pointCount, 4096, threads,
-            [&](int begin, int end, int part)
+    InParts(vertexCount, 4096, parts,
+            [&](int begin, int end, int)
             {
                 CPointSettler settler(mesh, grouping, faceNormals.get(), minCosine,
                                       newFaces.Array(), normals.Array(), copyNormals.get());
-                int copies = 0;
                 for (int point = begin; point < end; ++point)
-                    copies += settler.Settle(point);
-                copiesPerPart[static_cast<size_t>(part)] = copies;
+                    if (grouping.start[point + 1] > grouping.start[point])
+                        settler.Settle(point);
             });
-    int copyCount = 0;
-    for (int copies : copiesPerPart)
-        copyCount += copies;
 
-    // the copies numbered in the order the faces and their corners first use them
-    std::vector<int> from; // the original of each copy
-    from.reserve(static_cast<size_t>(copyCount));
-    normals.Reserve(vertexCount + copyCount);
-    for (int face = 0; face < faceCount; ++face)
+    // The copies are numbered in the order the faces and their corners first use them: each
+    // part of the faces counts the copies it starts, numbers them from the sum of the counts
+    // before it, and once all are numbered points the later corners of each copy at it.
+    const int faceParts = std::max(1, std::min(parts, faceCount / 16384));
+    std::vector<int> firstCopy(static_cast<size_t>(faceParts) + 1, 0);
+    const auto partFaces = [&](int part, auto use)
     {
-        QX_MeshFace& f = newFaces[face];
-        const int corners = CornerCount(mesh.m_faces[face]);
-        for (int corner = 0; corner < corners; ++corner)
-        {
-            int& slot = f.vi[corner];
-            if (slot == kCopyStart)
+        const int begin = static_cast<int>(int64_t(faceCount) * part / faceParts);
+        const int end = static_cast<int>(int64_t(faceCount) * (part + 1) / faceParts);
+        for (int face = begin; face < end; ++face)
+            for (int corner = 0; corner < CornerCount(faces[face]); ++corner)
+                use(face, corner, newFaces[face].vi[corner]);
+    };
+    InParts(faceParts, 1, faceParts,
+            [&](int begin, int end, int)
             {
-                slot = vertexCount + static_cast<int>(from.size());
-                from.push_back(mesh.m_faces[face].vi[corner]);
-                const Float3& n = copyNormals[static_cast<size_t>(face) * 4 + corner];
-                normals.Append(QX_3fVector(n.x, n.y, n.z));
-            }
-            else if (slot <= kCopyOf)
+                for (int part = begin; part < end; ++part)
+                    partFaces(part, [&](int, int, int slot)
+                              { firstCopy[static_cast<size_t>(part) + 1] += slot == kCopyStart; });
+            });
+    for (int part = 0; part < faceParts; ++part)
+        firstCopy[static_cast<size_t>(part) + 1] += firstCopy[static_cast<size_t>(part)];
+    const int copyCount = firstCopy.back();
+    std::vector<int> from(static_cast<size_t>(copyCount)); // the original of each copy
+    normals.SetCount(vertexCount + copyCount);
+    InParts(faceParts, 1, faceParts,
+            [&](int begin, int end, int)
             {
-                const int lead = kCopyOf - slot;
-                slot = newFaces[lead >> 2].vi[lead & 3];
-            }
-        }
-        if (corners == 3)
-            f.vi[3] = f.vi[2];
-    }
-    faceNormals.reset();
+                for (int part = begin; part < end; ++part)
+                {
+                    int copy = firstCopy[static_cast<size_t>(part)];
+                    partFaces(part,
+                              [&](int face, int corner, int& slot)
+                              {
+                                  if (slot != kCopyStart)
+                                      return;
+                                  from[static_cast<size_t>(copy)] = faces[face].vi[corner];
+                                  const Float3& n =
+                                      copyNormals[static_cast<size_t>(face) * 4 + corner];
+                                  normals[vertexCount + copy] = QX_3fVector(n.x, n.y, n.z);
+                                  slot = vertexCount + copy++;
+                              });
+                }
+            });
+    InParts(faceParts, 1, faceParts,
+            [&](int begin, int end, int)
+            {
+                for (int part = begin; part < end; ++part)
+                    partFaces(part,
+                              [&](int face, int corner, int& slot)
+                              {
+                                  if (slot <= kCopyOf)
+                                  {
+                                      const int lead = kCopyOf - slot;
+                                      slot = newFaces[lead >> 2].vi[lead & 3];
+                                  }
+                                  if (corner == 2 && faces[face].IsTriangle())
+                                      newFaces[face].vi[3] = slot;
+                              });
+            });
     grouping = CPointCorners();
 
     // new vertices; per-vertex arrays follow the copies
-    mesh.m_vertices.Reserve(vertexCount + copyCount);
-    for (int original : from)
+    const auto copyInto = [&](auto& array)
     {
-        const QX_3fPoint p = mesh.m_vertices[original];
-        mesh.m_vertices.Append(p);
-    }
+        array.SetCount(vertexCount + copyCount);
+        auto* items = array.Array();
+        InParts(copyCount, 65536, parts,
+                [&](int begin, int end, int)
+                {
+                    for (int copy = begin; copy < end; ++copy)
+                        items[vertexCount + copy] = items[from[static_cast<size_t>(copy)]];
+                });
+    };
+    const auto copyOrDrop = [&](auto& array)
+    {
+        if (array.Count() == vertexCount)
+            copyInto(array);
+        else
+            array.Destroy();
+    };
+    copyInto(mesh.m_vertices);
     mesh.m_vertexNormals = std::move(normals);
-    CopyOrDrop(mesh.m_textureCoords, vertexCount, from);
-    CopyOrDrop(mesh.m_surfaceParams, vertexCount, from);
-    CopyOrDrop(mesh.m_colors, vertexCount, from);
+    copyOrDrop(mesh.m_textureCoords);
+    copyOrDrop(mesh.m_surfaceParams);
+    copyOrDrop(mesh.m_colors);
     for (QX_TextureCoordinates& set : mesh.m_textureCoordSets)
-        CopyOrDrop(set.coordinates, vertexCount, from);
+        copyOrDrop(set.coordinates);
     const bool hadHidden = mesh.m_hidden.Count() == vertexCount;
-    CopyOrDrop(mesh.m_hidden, vertexCount, from);
+    copyOrDrop(mesh.m_hidden);
     if (hadHidden)
     {
         int hidden = 0;
