@@ -106,47 +106,49 @@ double CornerAngle(const QX_3fPoint& at, const QX_3fPoint& next, const QX_3fPoin
     return std::atan2(sine, cosine);
 }
 
-// Runs work(begin, end, part) over contiguous parts of [0, count) on up to eight threads,
-// fewer when a part would hold less than minPerPart items. Each part's results must land
-// where no other part writes, so the outcome does not depend on the split. The first
-// exception thrown by a part is rethrown here once every part has ended.
-template <class Work> void InParts(int count, int minPerPart, int parts, Work work)
+// Runs work(begin, end) over contiguous chunks of [0, count), each of at least minPerChunk
+// items, on up to `threads` threads that take the chunks in turn, so that a thread the machine
+// holds back leaves its share to the others. Each chunk's results must land where no other
+// chunk writes, so the outcome depends neither on the split nor on who runs what. The first
+// exception thrown by a chunk is rethrown here once every thread has ended.
+template <class Work> void InChunks(int count, int minPerChunk, int threads, Work work)
 {
-    if (parts <= 1 || count < 2 * minPerPart)
+    const int chunks = std::min(count / std::max(minPerChunk, 1), 4 * threads);
+    if (threads <= 1 || chunks <= 1)
     {
-        work(0, count, 0);
+        work(0, count);
         return;
     }
-    parts = std::min(parts, count / minPerPart);
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
-    const auto run = [&](int part)
+    threads = std::min(threads, chunks);
+    std::atomic<int> next{0};
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
+    const auto run = [&](int thread)
     {
         try
         {
-            const int begin = static_cast<int>(int64_t(count) * part / parts);
-            const int end = static_cast<int>(int64_t(count) * (part + 1) / parts);
-            work(begin, end, part);
+            for (int chunk; (chunk = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
+                work(static_cast<int>(int64_t(count) * chunk / chunks),
+                     static_cast<int>(int64_t(count) * (chunk + 1) / chunks));
         }
         catch (...)
         {
-            failures[static_cast<size_t>(part)] = std::current_exception();
+            failures[static_cast<size_t>(thread)] = std::current_exception();
+            next.store(chunks);
         }
     };
-    // A thread that cannot be started leaves its parts to this one.
-    std::vector<std::thread> threads;
+    // Threads that cannot be started leave their chunks to the others.
+    std::vector<std::thread> started;
     try
     {
-        threads.reserve(static_cast<size_t>(parts - 1));
-        for (int part = 1; part < parts; ++part)
-            threads.emplace_back(run, part);
+        started.reserve(static_cast<size_t>(threads - 1));
+        for (int thread = 1; thread < threads; ++thread)
+            started.emplace_back(run, thread);
     }
     catch (const std::exception&)
     {
     }
-    for (int part = static_cast<int>(threads.size()) + 1; part < parts; ++part)
-        run(part);
     run(0);
-    for (std::thread& thread : threads)
+    for (std::thread& thread : started)
         thread.join();
     for (const std::exception_ptr& failure : failures)
         if (failure)
@@ -179,106 +181,106 @@ void FindPoints(const QX_Mesh& mesh, int parts, int* pointOf)
     const QX_3fPoint* points = mesh.m_vertices.Array();
     const auto hashes =
         std::make_unique_for_overwrite<uint64_t[]>(static_cast<size_t>(vertexCount));
-    InParts(vertexCount, 16384, parts,
-            [&](int begin, int end, int)
-            {
-                for (int v = begin; v < end; ++v)
-                    hashes[static_cast<size_t>(v)] = QX_PointHash(points[v]);
-            });
+    InChunks(vertexCount, 16384, parts,
+             [&](int begin, int end)
+             {
+                 for (int v = begin; v < end; ++v)
+                     hashes[static_cast<size_t>(v)] = QX_PointHash(points[v]);
+             });
     parts = std::max(1, std::min(parts, vertexCount / 16384));
-    InParts(parts, 1, parts,
-            [&](int firstShare, int endShare, int)
-            {
-                for (int share = firstShare; share < endShare; ++share)
-                {
-                    const auto shareOf = [parts](uint64_t hash)
-                    { return static_cast<int>(((hash >> 32) * uint64_t(parts)) >> 32); };
-                    std::vector<int> mine;
-                    for (int v = 0; v < vertexCount; ++v)
-                        if (shareOf(hashes[static_cast<size_t>(v)]) == share)
-                            mine.push_back(v);
-                    struct Slot
-                    {
-                        uint32_t tag;
-                        int vertex; // the point's lowest vertex, -1 when empty
-                    };
-                    // At most half full; the slot comes from the hash's low half scaled to
-                    // the size, which need not be a power of two. Blocks of slots are
-                    // prefetched together so that the misses of a table larger than the
-                    // cache overlap.
-                    const uint64_t size = 2 * static_cast<uint64_t>(mine.size()) + 16;
-                    std::vector<Slot> table(size, Slot{0, -1});
-                    const auto slotOf = [size](uint64_t hash)
-                    { return ((hash & 0xffffffffu) * size) >> 32; };
-                    constexpr size_t block = 32;
-                    for (size_t first = 0; first < mine.size(); first += block)
-                    {
-                        const size_t last = std::min(mine.size(), first + block);
-                        for (size_t i = first; i < last; ++i)
-                            __builtin_prefetch(
-                                &table[slotOf(hashes[static_cast<size_t>(mine[i])])]);
-                        for (size_t i = first; i < last; ++i)
-                        {
-                            const int v = mine[i];
-                            const QX_3fPoint& p = points[v];
-                            if (HasNaN(p))
-                            {
-                                pointOf[v] = v;
-                                continue;
-                            }
-                            const uint64_t hash = hashes[static_cast<size_t>(v)];
-                            const uint32_t tag = static_cast<uint32_t>(hash >> 32);
-                            uint64_t slot = slotOf(hash);
-                            while (table[slot].vertex >= 0 &&
-                                   (table[slot].tag != tag || points[table[slot].vertex] != p))
-                            {
-                                if (++slot == size)
-                                    slot = 0;
-                            }
-                            if (table[slot].vertex < 0)
-                                table[slot] = Slot{tag, v};
-                            pointOf[v] = table[slot].vertex;
-                        }
-                    }
-                }
-            });
+    InChunks(parts, 1, parts,
+             [&](int firstShare, int endShare)
+             {
+                 for (int share = firstShare; share < endShare; ++share)
+                 {
+                     const auto shareOf = [parts](uint64_t hash)
+                     { return static_cast<int>(((hash >> 32) * uint64_t(parts)) >> 32); };
+                     std::vector<int> mine;
+                     for (int v = 0; v < vertexCount; ++v)
+                         if (shareOf(hashes[static_cast<size_t>(v)]) == share)
+                             mine.push_back(v);
+                     struct Slot
+                     {
+                         uint32_t tag;
+                         int vertex; // the point's lowest vertex, -1 when empty
+                     };
+                     // At most half full; the slot comes from the hash's low half scaled to
+                     // the size, which need not be a power of two. Blocks of slots are
+                     // prefetched together so that the misses of a table larger than the
+                     // cache overlap.
+                     const uint64_t size = 2 * static_cast<uint64_t>(mine.size()) + 16;
+                     std::vector<Slot> table(size, Slot{0, -1});
+                     const auto slotOf = [size](uint64_t hash)
+                     { return ((hash & 0xffffffffu) * size) >> 32; };
+                     constexpr size_t block = 32;
+                     for (size_t first = 0; first < mine.size(); first += block)
+                     {
+                         const size_t last = std::min(mine.size(), first + block);
+                         for (size_t i = first; i < last; ++i)
+                             __builtin_prefetch(
+                                 &table[slotOf(hashes[static_cast<size_t>(mine[i])])]);
+                         for (size_t i = first; i < last; ++i)
+                         {
+                             const int v = mine[i];
+                             const QX_3fPoint& p = points[v];
+                             if (HasNaN(p))
+                             {
+                                 pointOf[v] = v;
+                                 continue;
+                             }
+                             const uint64_t hash = hashes[static_cast<size_t>(v)];
+                             const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+                             uint64_t slot = slotOf(hash);
+                             while (table[slot].vertex >= 0 &&
+                                    (table[slot].tag != tag || points[table[slot].vertex] != p))
+                             {
+                                 if (++slot == size)
+                                     slot = 0;
+                             }
+                             if (table[slot].vertex < 0)
+                                 table[slot] = Slot{tag, v};
+                             pointOf[v] = table[slot].vertex;
+                         }
+                     }
+                 }
+             });
 }
 
-void GroupCorners(const QX_Mesh& mesh, int parts, CPointCorners& out)
+void GroupCorners(const QX_Mesh& mesh, int threads, CPointCorners& out)
 {
     const int vertexCount = mesh.VertexCount();
     const int faceCount = mesh.FaceCount();
     const QX_MeshFace* faces = mesh.m_faces.Array();
     out.pointOf = std::make_unique_for_overwrite<int[]>(static_cast<size_t>(vertexCount));
-    FindPoints(mesh, parts, out.pointOf.get());
+    FindPoints(mesh, threads, out.pointOf.get());
     const int* pointOf = out.pointOf.get();
 
     // Counting sort of the corners by point: counts go to start[p + 2], so that filling from
     // start[p + 1] onwards leaves start[p] at the beginning of p's run.
     out.start = std::make_unique<int[]>(static_cast<size_t>(vertexCount) + 2);
     int* start = out.start.get();
-    InParts(faceCount, 16384, parts,
-            [&](int begin, int end, int)
-            {
-                for (int f = begin; f < end; ++f)
-                    for (int c = 0; c < CornerCount(faces[f]); ++c)
-                        std::atomic_ref<int>(start[pointOf[faces[f].vi[c]] + 2])
-                            .fetch_add(1, std::memory_order_relaxed);
-            });
+    InChunks(faceCount, 16384, threads,
+             [&](int begin, int end)
+             {
+                 for (int f = begin; f < end; ++f)
+                     for (int c = 0; c < CornerCount(faces[f]); ++c)
+                         std::atomic_ref<int>(start[pointOf[faces[f].vi[c]] + 2])
+                             .fetch_add(1, std::memory_order_relaxed);
+             });
     for (int i = 2; i < vertexCount + 2; ++i)
         start[i] += start[i - 1];
     out.corners =
         std::make_unique_for_overwrite<int[]>(static_cast<size_t>(start[vertexCount + 1]));
     int* corners = out.corners.get();
     int* cursor = start + 1;
-    InParts(faceCount, 16384, parts,
-            [&](int begin, int end, int)
-            {
-                for (int f = begin; f < end; ++f)
-                    for (int c = 0; c < CornerCount(faces[f]); ++c)
-                        corners[std::atomic_ref<int>(cursor[pointOf[faces[f].vi[c]]])
-                                    .fetch_add(1, std::memory_order_relaxed)] = f * 4 + c;
-            });
+    InChunks(faceCount, 16384, threads,
+             [&](int begin, int end)
+             {
+                 for (int f = begin; f < end; ++f)
+                     for (int c = 0; c < CornerCount(faces[f]); ++c)
+                         corners[std::atomic_ref<int>(cursor[pointOf[faces[f].vi[c]]])
+                                     .fetch_add(1, std::memory_order_relaxed)] = f * 4 + c;
+             });
 }
 
 // What settling a point leaves in a face corner of the new face list until the copies are
@@ -569,24 +571,24 @@ bool ComputeCreaseNormals(QX_Mesh& mesh, double creaseAngleDegrees)
         return false;
     const int vertexCount = mesh.VertexCount();
     const int faceCount = mesh.FaceCount();
-    const int parts = ThreadCount();
+    const int threads = ThreadCount();
     const QX_MeshFace* faces = mesh.m_faces.Array();
 
     // face normals, and the least cosine of a smooth edge: the small slack keeps coplanar
     // faces together at a crease angle of 0 despite rounding
     const QX_3fPoint* points = mesh.m_vertices.Array();
     const auto faceNormals = std::make_unique_for_overwrite<Vec3[]>(static_cast<size_t>(faceCount));
-    InParts(faceCount, 16384, parts,
-            [&](int begin, int end, int)
-            {
-                for (int f = begin; f < end; ++f)
-                    faceNormals[static_cast<size_t>(f)] = UnitFaceNormal(points, faces[f]);
-            });
+    InChunks(faceCount, 16384, threads,
+             [&](int begin, int end)
+             {
+                 for (int f = begin; f < end; ++f)
+                     faceNormals[static_cast<size_t>(f)] = UnitFaceNormal(points, faces[f]);
+             });
     const double clamped = std::fmin(std::fmax(creaseAngleDegrees, 0.0), 180.0);
     const double minCosine = std::cos(clamped * std::numbers::pi / 180.0) - 1e-12;
 
     CPointCorners grouping;
-    GroupCorners(mesh, parts, grouping);
+    GroupCorners(mesh, threads, grouping);
 
     // every point settled on its own: the vertices keep their index for their first wedge,
     // and the corners that start copies hold the copies' normals until they are numbered
@@ -595,20 +597,20 @@ bool ComputeCreaseNormals(QX_Mesh& mesh, double creaseAngleDegrees)
     normals.SetCount(vertexCount);
     const auto copyNormals =
         std::make_unique_for_overwrite<Float3[]>(static_cast<size_t>(faceCount) * 4);
-    InParts(vertexCount, 4096, parts,
-            [&](int begin, int end, int)
-            {
-                CPointSettler settler(mesh, grouping, faceNormals.get(), minCosine,
-                                      newFaces.Array(), normals.Array(), copyNormals.get());
-                for (int point = begin; point < end; ++point)
-                    if (grouping.start[point + 1] > grouping.start[point])
-                        settler.Settle(point);
-            });
+    InChunks(vertexCount, 4096, threads,
+             [&](int begin, int end)
+             {
+                 CPointSettler settler(mesh, grouping, faceNormals.get(), minCosine,
+                                       newFaces.Array(), normals.Array(), copyNormals.get());
+                 for (int point = begin; point < end; ++point)
+                     if (grouping.start[point + 1] > grouping.start[point])
+                         settler.Settle(point);
+             });
 
     // The copies are numbered in the order the faces and their corners first use them: each
     // part of the faces counts the copies it starts, numbers them from the sum of the counts
     // before it, and once all are numbered points the later corners of each copy at it.
-    const int faceParts = std::max(1, std::min(parts, faceCount / 16384));
+    const int faceParts = std::max(1, std::min(4 * threads, faceCount / 16384));
     std::vector<int> firstCopy(static_cast<size_t>(faceParts) + 1, 0);
     const auto partFaces = [&](int part, auto use)
     {
@@ -618,53 +620,53 @@ bool ComputeCreaseNormals(QX_Mesh& mesh, double creaseAngleDegrees)
             for (int corner = 0; corner < CornerCount(faces[face]); ++corner)
                 use(face, corner, newFaces[face].vi[corner]);
     };
-    InParts(faceParts, 1, faceParts,
-            [&](int begin, int end, int)
-            {
-                for (int part = begin; part < end; ++part)
-                    partFaces(part, [&](int, int, int slot)
-                              { firstCopy[static_cast<size_t>(part) + 1] += slot == kCopyStart; });
-            });
+    InChunks(faceParts, 1, threads,
+             [&](int begin, int end)
+             {
+                 for (int part = begin; part < end; ++part)
+                     partFaces(part, [&](int, int, int slot)
+                               { firstCopy[static_cast<size_t>(part) + 1] += slot == kCopyStart; });
+             });
     for (int part = 0; part < faceParts; ++part)
         firstCopy[static_cast<size_t>(part) + 1] += firstCopy[static_cast<size_t>(part)];
     const int copyCount = firstCopy.back();
     std::vector<int> from(static_cast<size_t>(copyCount)); // the original of each copy
     normals.SetCount(vertexCount + copyCount);
-    InParts(faceParts, 1, faceParts,
-            [&](int begin, int end, int)
-            {
-                for (int part = begin; part < end; ++part)
-                {
-                    int copy = firstCopy[static_cast<size_t>(part)];
-                    partFaces(part,
-                              [&](int face, int corner, int& slot)
-                              {
-                                  if (slot != kCopyStart)
-                                      return;
-                                  from[static_cast<size_t>(copy)] = faces[face].vi[corner];
-                                  const Float3& n =
-                                      copyNormals[static_cast<size_t>(face) * 4 + corner];
-                                  normals[vertexCount + copy] = QX_3fVector(n.x, n.y, n.z);
-                                  slot = vertexCount + copy++;
-                              });
-                }
-            });
-    InParts(faceParts, 1, faceParts,
-            [&](int begin, int end, int)
-            {
-                for (int part = begin; part < end; ++part)
-                    partFaces(part,
-                              [&](int face, int corner, int& slot)
-                              {
-                                  if (slot <= kCopyOf)
-                                  {
-                                      const int lead = kCopyOf - slot;
-                                      slot = newFaces[lead >> 2].vi[lead & 3];
-                                  }
-                                  if (corner == 2 && faces[face].IsTriangle())
-                                      newFaces[face].vi[3] = slot;
-                              });
-            });
+    InChunks(faceParts, 1, threads,
+             [&](int begin, int end)
+             {
+                 for (int part = begin; part < end; ++part)
+                 {
+                     int copy = firstCopy[static_cast<size_t>(part)];
+                     partFaces(part,
+                               [&](int face, int corner, int& slot)
+                               {
+                                   if (slot != kCopyStart)
+                                       return;
+                                   from[static_cast<size_t>(copy)] = faces[face].vi[corner];
+                                   const Float3& n =
+                                       copyNormals[static_cast<size_t>(face) * 4 + corner];
+                                   normals[vertexCount + copy] = QX_3fVector(n.x, n.y, n.z);
+                                   slot = vertexCount + copy++;
+                               });
+                 }
+             });
+    InChunks(faceParts, 1, threads,
+             [&](int begin, int end)
+             {
+                 for (int part = begin; part < end; ++part)
+                     partFaces(part,
+                               [&](int face, int corner, int& slot)
+                               {
+                                   if (slot <= kCopyOf)
+                                   {
+                                       const int lead = kCopyOf - slot;
+                                       slot = newFaces[lead >> 2].vi[lead & 3];
+                                   }
+                                   if (corner == 2 && faces[face].IsTriangle())
+                                       newFaces[face].vi[3] = slot;
+                               });
+             });
     grouping = CPointCorners();
 
     // new vertices; per-vertex arrays follow the copies
@@ -672,12 +674,12 @@ bool ComputeCreaseNormals(QX_Mesh& mesh, double creaseAngleDegrees)
     {
         array.SetCount(vertexCount + copyCount);
         auto* items = array.Array();
-        InParts(copyCount, 65536, parts,
-                [&](int begin, int end, int)
-                {
-                    for (int copy = begin; copy < end; ++copy)
-                        items[vertexCount + copy] = items[from[static_cast<size_t>(copy)]];
-                });
+        InChunks(copyCount, 65536, threads,
+                 [&](int begin, int end)
+                 {
+                     for (int copy = begin; copy < end; ++copy)
+                         items[vertexCount + copy] = items[from[static_cast<size_t>(copy)]];
+                 });
     };
     const auto copyOrDrop = [&](auto& array)
     {
