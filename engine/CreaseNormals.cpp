@@ -111,9 +111,14 @@ double CornerAngle(const QX_3fPoint& at, const QX_3fPoint& next, const QX_3fPoin
 // holds back leaves its share to the others. Each chunk's results must land where no other
 // chunk writes, so the outcome depends neither on the split nor on who runs what. The first
 // exception thrown by a chunk is rethrown here once every thread has ended.
+int ChunkCount(int count, int minPerChunk, int threads)
+{
+    return threads <= 1 ? 1 : std::min(count / std::max(minPerChunk, 1), 4 * threads);
+}
+
 template <class Work> void InChunks(int count, int minPerChunk, int threads, Work work)
 {
-    const int chunks = std::min(count / std::max(minPerChunk, 1), 4 * threads);
+    const int chunks = ChunkCount(count, minPerChunk, threads);
     if (threads <= 1 || chunks <= 1)
     {
         work(0, count);
@@ -259,13 +264,19 @@ void GroupCorners(const QX_Mesh& mesh, int threads, CPointCorners& out)
     // start[p + 1] onwards leaves start[p] at the beginning of p's run.
     out.start = std::make_unique<int[]>(static_cast<size_t>(vertexCount) + 2);
     int* start = out.start.get();
+    // Counters shared between threads need atomic steps, which a lone thread can do without.
+    const bool shared = ChunkCount(faceCount, 16384, threads) > 1;
+    const auto increment = [shared](int& counter)
+    {
+        return shared ? std::atomic_ref<int>(counter).fetch_add(1, std::memory_order_relaxed)
+                      : counter++;
+    };
     InChunks(faceCount, 16384, threads,
              [&](int begin, int end)
              {
                  for (int f = begin; f < end; ++f)
                      for (int c = 0; c < CornerCount(faces[f]); ++c)
-                         std::atomic_ref<int>(start[pointOf[faces[f].vi[c]] + 2])
-                             .fetch_add(1, std::memory_order_relaxed);
+                         increment(start[pointOf[faces[f].vi[c]] + 2]);
              });
     for (int i = 2; i < vertexCount + 2; ++i)
         start[i] += start[i - 1];
@@ -278,8 +289,7 @@ void GroupCorners(const QX_Mesh& mesh, int threads, CPointCorners& out)
              {
                  for (int f = begin; f < end; ++f)
                      for (int c = 0; c < CornerCount(faces[f]); ++c)
-                         corners[std::atomic_ref<int>(cursor[pointOf[faces[f].vi[c]]])
-                                     .fetch_add(1, std::memory_order_relaxed)] = f * 4 + c;
+                         corners[increment(cursor[pointOf[faces[f].vi[c]]])] = f * 4 + c;
              });
 }
 
