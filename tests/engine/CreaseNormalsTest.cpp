@@ -565,6 +565,21 @@ TEST(CreaseNormals, roughMeshesComeOutBitForBitAsByThePlainDerivation)
     }
 }
 
+TEST(CreaseNormals, meshesWithoutFacesKeepTheirVerticesWithZeroNormals)
+{
+    QX_Mesh empty;
+    ASSERT_TRUE(ComputeCreaseNormals(empty));
+    EXPECT_EQ(empty.VertexCount(), 0);
+
+    QX_Mesh loose = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 0}}, {});
+    loose.m_vertexNormals.Append(QX_3fVector(0, 0, 1)); // not in use: too short
+    ASSERT_TRUE(ComputeCreaseNormals(loose));
+    ASSERT_EQ(loose.VertexCount(), 3);
+    ASSERT_EQ(loose.m_vertexNormals.Count(), 3);
+    for (const QX_3fVector& n : loose.m_vertexNormals)
+        EXPECT_EQ(n, QX_3fVector(0, 0, 0));
+}
+
 TEST(CreaseNormals, meshLargeEnoughToShareOutAmongThreadsComesOutAsByThePlainDerivation)
 {
     // Every pass is cut into chunks from two times 16384 faces or vertices on, wherever
