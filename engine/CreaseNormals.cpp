@@ -59,6 +59,13 @@ double Length(const Vec3& v)
     return std::sqrt(Dot(v, v));
 }
 
+// A unit normal has a component of at least 1/sqrt(3), so this is Dot(v, v) != 0 for the
+// face normals, without the arithmetic.
+bool HasLength(const Vec3& v)
+{
+    return v.x != 0.0 || v.y != 0.0 || v.z != 0.0;
+}
+
 int CornerCount(const QX_MeshFace& face)
 {
     return face.IsTriangle() ? 3 : 4;
@@ -275,7 +282,7 @@ void GroupCorners(const QX_Mesh& mesh, int threads, CPointCorners& out)
              [&](int begin, int end)
              {
                  for (int f = begin; f < end; ++f)
-                     for (int c = 0; c < CornerCount(faces[f]); ++c)
+                     for (int c = 0, n = CornerCount(faces[f]); c < n; ++c)
                          increment(start[pointOf[faces[f].vi[c]] + 2]);
              });
     for (int i = 2; i < vertexCount + 2; ++i)
@@ -288,7 +295,7 @@ void GroupCorners(const QX_Mesh& mesh, int threads, CPointCorners& out)
              [&](int begin, int end)
              {
                  for (int f = begin; f < end; ++f)
-                     for (int c = 0; c < CornerCount(faces[f]); ++c)
+                     for (int c = 0, n = CornerCount(faces[f]); c < n; ++c)
                          corners[increment(cursor[pointOf[faces[f].vi[c]]])] = f * 4 + c;
              });
 }
@@ -467,7 +474,7 @@ void CPointSettler::JoinAcrossSmoothEdges()
         {
             const Vec3& a = m_faceNormals[m_sides[run].face];
             const Vec3& b = m_faceNormals[m_sides[other].face];
-            if (Dot(a, a) != 0.0 && Dot(b, b) != 0.0 && !(Dot(a, b) < m_minCosine))
+            if (HasLength(a) && HasLength(b) && !(Dot(a, b) < m_minCosine))
                 Join(m_sides[run].first, m_sides[other].first);
         }
         run = end;
@@ -627,7 +634,7 @@ bool ComputeCreaseNormals(QX_Mesh& mesh, double creaseAngleDegrees)
         const int begin = static_cast<int>(int64_t(faceCount) * part / faceParts);
         const int end = static_cast<int>(int64_t(faceCount) * (part + 1) / faceParts);
         for (int face = begin; face < end; ++face)
-            for (int corner = 0; corner < CornerCount(faces[face]); ++corner)
+            for (int corner = 0, n = CornerCount(faces[face]); corner < n; ++corner)
                 use(face, corner, newFaces[face].vi[corner]);
     };
     InChunks(faceParts, 1, threads,
