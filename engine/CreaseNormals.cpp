@@ -11,7 +11,8 @@
 // are grouped by exact position and every point is settled on its own, which also lets
 // threads share the points out with results that do not depend on how they are shared. Only
 // numbering the copies is global (in the order faces and their corners first use them): the
-// points mark the corner that starts each copy and one pass in face order numbers them.
+// points mark the corner that starts each copy, and chunks of faces count their copies and then
+// number them from the counts of the chunks before them.
 #include "engine/CreaseNormals.h"
 
 #include "host/quxel/PointHash.h"
@@ -113,16 +114,16 @@ double CornerAngle(const QX_3fPoint& at, const QX_3fPoint& next, const QX_3fPoin
     return std::atan2(sine, cosine);
 }
 
-// Runs work(begin, end) over contiguous chunks of [0, count), each of at least minPerChunk
-// items, on up to `threads` threads that take the chunks in turn, so that a thread the machine
-// holds back leaves its share to the others. Each chunk's results must land where no other
-// chunk writes, so the outcome depends neither on the split nor on who runs what. The first
-// exception thrown by a chunk is rethrown here once every thread has ended.
 int ChunkCount(int count, int minPerChunk, int threads)
 {
     return threads <= 1 ? 1 : std::min(count / std::max(minPerChunk, 1), 4 * threads);
 }
 
+// Runs work(begin, end) over contiguous chunks of [0, count), each of at least minPerChunk
+// items, on up to `threads` threads that take the chunks in turn, so that a thread the machine
+// holds back leaves its share to the others. Each chunk's results must land where no other
+// chunk writes, so the outcome depends neither on the split nor on who runs what. The first
+// exception thrown by a chunk is rethrown here once every thread has ended.
 template <class Work> void InChunks(int count, int minPerChunk, int threads, Work work)
 {
     const int chunks = ChunkCount(count, minPerChunk, threads);
@@ -184,9 +185,9 @@ struct CPointCorners
     std::unique_ptr<int[]> corners;
 };
 
-// Each part takes the positions whose hash falls in its share of the hash range, into a table
-// of its own, visiting the vertices in ascending order so that the first of a position is the
-// lowest; the parts write pointOf only for their own vertices.
+// Each of `parts` shares of the hash range takes the positions that fall in it, into a table of
+// its own, visiting the vertices in ascending order so that the first of a position is the
+// lowest; a share writes pointOf only for its own vertices.
 void FindPoints(const QX_Mesh& mesh, int parts, int* pointOf)
 {
     const int vertexCount = mesh.VertexCount();
@@ -306,7 +307,7 @@ void GroupCorners(const QX_Mesh& mesh, int threads, CPointCorners& out)
 constexpr int kCopyStart = -1;
 constexpr int kCopyOf = -2;
 
-// Settles the points of one part; buffers grow to the largest point and are reused.
+// Settles the points of one chunk; buffers grow to the largest point and are reused.
 class CPointSettler
 {
 public:
@@ -583,8 +584,11 @@ void CPointSettler::Settle(int point)
 
 bool ComputeCreaseNormals(QX_Mesh& mesh, double creaseAngleDegrees)
 {
-    // Corners are numbered face * 4 + corner in an int.
-    if (!std::isfinite(creaseAngleDegrees) || mesh.FaceCount() > INT_MAX / 4 || !FacesInRange(mesh))
+    // Corners (face * 4 + corner) and vertices with their copies (at most one per corner) are
+    // numbered in an int.
+    if (!std::isfinite(creaseAngleDegrees) ||
+        int64_t(mesh.VertexCount()) + 4 * int64_t(mesh.FaceCount()) > INT_MAX ||
+        !FacesInRange(mesh))
         return false;
     const int vertexCount = mesh.VertexCount();
     const int faceCount = mesh.FaceCount();

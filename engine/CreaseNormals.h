@@ -27,5 +27,6 @@ inline constexpr double kDefaultCreaseAngle = 30.0;
 //   mesh's topology; large meshes are shared out among threads, with the same result however
 //   the work is shared.
 // Answers false and leaves the mesh unchanged when a face uses an index out of range, the
-// angle is not a finite number or the mesh has more than INT_MAX / 4 faces.
+// angle is not a finite number, or the vertices and four times the faces add up to more than
+// INT_MAX (the numbers of corners and copies would not fit).
 bool ComputeCreaseNormals(QX_Mesh& mesh, double creaseAngleDegrees = kDefaultCreaseAngle);
