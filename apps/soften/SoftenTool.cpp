@@ -219,8 +219,9 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, CSoftenOption
         ->type_name("D|P%")
         ->default_str("0.1");
     app.add_flag("--chamfer", options.chamfer, "flat strips instead of rounded ones");
-    app.add_flag("--no-auto-align{false}", options.autoAlign,
-                 "do not weld near-coincident vertices first");
+    app.add_flag_callback(
+        "--no-auto-align", [&options] { options.autoAlign = false; },
+        "do not weld near-coincident vertices first");
     app.add_option("--decimals", options.decimals, "weld threshold 10^-N (N from 0 to 20)")
         ->capture_default_str()
         ->check(CLI::Range(0, 20))
