@@ -107,3 +107,72 @@ TEST(ParallelRead, stlReportsTheFirstCoordinateThatIsNotFinite)
         EXPECT_EQ(mesh.VertexCount(), 0);
     }
 }
+
+TEST(ParallelRead, objNumbersCornerTriplesInOrderOfFirstUse)
+{
+    // Few positions, texture coordinates and normals, combined at random by quads and
+    // pentagons over several MB, so that one triple comes back in many chunks.
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "v " + std::to_string(i) + " 1 2\nvt 0." + std::to_string(i) + " 1\nvn 0 0 " +
+                std::to_string(i) + "\n";
+    std::map<std::tuple<int, int, int>, int> seen;
+    std::vector<std::tuple<int, int, int>> triples;
+    std::vector<int> corners;
+    std::vector<int> sizes;
+    uint32_t state = 99;
+    for (int f = 0; f < 200'000; ++f)
+    {
+        const int n = f % 5 == 0 ? 5 : 4;
+        text += "f";
+        for (int k = 0; k < n; ++k)
+        {
+            int t[3];
+            for (int& x : t)
+            {
+                state = state * 1103515245u + 12345u;
+                x = int((state >> 16) % 40) + 1;
+            }
+            text += " " + std::to_string(t[0]) + "/" + std::to_string(t[1]) + "/" +
+                    std::to_string(t[2]);
+            auto [it, added] =
+                seen.try_emplace(std::make_tuple(t[0], t[1], t[2]), int(triples.size()));
+            if (added)
+                triples.push_back(it->first);
+            corners.push_back(it->second);
+        }
+        sizes.push_back(n);
+        text += "\n";
+    }
+    ASSERT_GT(text.size(), 4u << 20);
+    for (size_t threads : kThreadCounts)
+    {
+        QX_Mesh mesh;
+        const CMeshIoResult result =
+            ReadMeshBytes(EMeshFormat::Obj, "mix.obj", text, mesh, {50'000'000, threads});
+        ASSERT_TRUE(result.Ok()) << result.message;
+        ASSERT_EQ(mesh.VertexCount(), int(triples.size())) << threads << " threads";
+        ASSERT_TRUE(mesh.HasTextureCoordinates() && mesh.HasVertexNormals());
+        for (size_t v = 0; v < triples.size(); ++v)
+        {
+            const auto [p, t, n] = triples[v];
+            ASSERT_EQ(mesh.m_vertices[int(v)], QX_3fPoint(float(p - 1), 1, 2)) << v;
+            ASSERT_EQ(mesh.m_textureCoords[int(v)].x, std::stof("0." + std::to_string(t - 1)));
+            ASSERT_EQ(mesh.m_vertexNormals[int(v)].z, float(n - 1));
+        }
+        int face = 0;
+        size_t corner = 0;
+        for (int n : sizes)
+        {
+            const int* c = &corners[corner];
+            if (n == 4)
+                ASSERT_EQ(mesh.m_faces[face++], (QX_MeshFace{{c[0], c[1], c[2], c[3]}}));
+            else
+                for (int k = 1; k + 1 < n; ++k)
+                    ASSERT_EQ(mesh.m_faces[face++], (QX_MeshFace{{c[0], c[k], c[k + 1], c[k + 1]}}))
+                        << threads << " threads";
+            corner += size_t(n);
+        }
+        ASSERT_EQ(face, mesh.FaceCount());
+    }
+}
