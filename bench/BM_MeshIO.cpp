@@ -53,14 +53,18 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The plain write: the whole content in one go through stdio, as fast as the disk allows.
+// The plain write does what a save does: the whole content in one go through stdio into a
+// temporary file beside the target, renamed over the existing target. ext4 writes a file's
+// data out before a rename replaces another (auto_da_alloc), and that flush is most of a
+// write's time, so leaving it out would make every save look slow.
 bool PlainWrite(const std::string& path, const std::string& bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file)
         return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return std::fclose(file) == 0 && written && std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
 bool PlainRead(const std::string& path, std::string& bytes)
@@ -91,6 +95,12 @@ void BM_Write(benchmark::State& state, const char* extension, bool binary)
     if (!WriteMeshBytes(MeshFormatOf(path), mesh, {binary}, bytes))
     {
         state.SkipWithError("format cannot be written");
+        return;
+    }
+    // Both targets exist before the first timed write, so every write replaces a file.
+    if (!WriteMeshFile(path, mesh, {binary}).Ok() || !PlainWrite(plainPath, bytes))
+    {
+        state.SkipWithError("first write failed");
         return;
     }
     double plainSeconds = 0, meshSeconds = 0;

@@ -505,8 +505,9 @@ CMeshIoResult WriteMeshFile(const std::string& path, const QX_Mesh& mesh,
         return Failure(EMeshIoStatus::CannotWrite, path + ": cannot write this mesh: " + problem);
     const EMeshFormat format = MeshFormatOf(path);
     if (!meshio::CanWrite(format))
-        return Failure(EMeshIoStatus::Unsupported,
-                       path + ": cannot write this format (use .obj, .ply, .stl, .off, .gltf or .glb)");
+        return Failure(
+            EMeshIoStatus::Unsupported,
+            path + ": cannot write this format (use .obj, .ply, .stl, .off, .gltf or .glb)");
     try
     {
         return WriteThroughTemporary(path, format, mesh, options);

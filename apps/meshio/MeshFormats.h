@@ -96,9 +96,18 @@ private:
     size_t m_size = 0;
 };
 
-// Runs task(0) ... task(count - 1), in parallel where the machine has cores for it; the first
-// exception of any task is rethrown here once all have stopped.
-void ParallelFor(size_t count, const std::function<void(size_t)>& task);
+// Runs task(0) ... task(count - 1), in parallel where the machine has cores for it, on at most
+// threads threads (0: as many as it has); the first exception of any task is rethrown here
+// once all have stopped.
+void ParallelFor(size_t count, const std::function<void(size_t)>& task, size_t threads = 0);
+
+// Pieces of about `grain` items each for ParallelFor over count items, at most 1024: how work
+// is cut depends on the input alone, never on the number of threads.
+size_t PieceCount(size_t count, size_t grain);
+inline size_t PieceBegin(size_t piece, size_t pieces, size_t count)
+{
+    return size_t(uint64_t(count) * piece / pieces);
+}
 
 // Formats count blocks of text, several at a time on other threads, and appends them to out in
 // block order as they become ready; only a few blocks per thread are held at once, so a large

@@ -4,12 +4,12 @@
 // those of one pass from the top. Lines are split at '\n' (a '\r' before it is dropped), a
 // line whose first token starts with '#' is a comment, and every number must be one whole
 // token: the lenient readers that turn a bad number into 0 are what this reader replaced.
+#include "apps/meshio/FirstUse.h"
 #include "apps/meshio/MeshFormats.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 namespace meshio
 {
@@ -265,67 +265,13 @@ std::vector<CObjChunk> Split(const std::string& bytes)
     return chunks;
 }
 
-// The representative of every corner: the first corner with the same key (position, texture
-// coordinate, normal). Corners are grouped by position first, so each group is searched
-// alone; a group with many distinct keys gets a hash table.
-std::vector<uint32_t> FirstOfKey(const std::vector<int32_t>& v, const std::vector<int32_t>& vt,
-                                 const std::vector<int32_t>& vn, size_t positions)
-{
-    const size_t corners = v.size();
-    std::vector<uint32_t> start(positions + 1, 0);
-    for (int32_t p : v)
-        ++start[size_t(p) + 1];
-    for (size_t p = 0; p < positions; ++p)
-        start[p + 1] += start[p];
-    std::vector<uint32_t> grouped(corners);
-    {
-        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-        for (size_t c = 0; c < corners; ++c)
-            grouped[fill[size_t(v[c])]++] = uint32_t(c);
-    }
-    std::vector<uint32_t> first(corners);
-    std::vector<uint32_t> distinct;
-    std::unordered_map<uint64_t, uint32_t> many;
-    for (size_t p = 0; p < positions; ++p)
-    {
-        distinct.clear();
-        if (!many.empty())
-            many.clear();
-        for (uint32_t k = start[p]; k < start[p + 1]; ++k)
-        {
-            const uint32_t c = grouped[k];
-            const uint64_t key = uint64_t(uint32_t(vt[c])) << 32 | uint32_t(vn[c]);
-            uint32_t found = c;
-            if (distinct.size() < 16)
-            {
-                for (uint32_t d : distinct)
-                    if (vt[d] == vt[c] && vn[d] == vn[c])
-                    {
-                        found = d;
-                        break;
-                    }
-                if (found == c)
-                {
-                    distinct.push_back(c);
-                    if (distinct.size() == 16)
-                        for (uint32_t d : distinct)
-                            many.emplace(uint64_t(uint32_t(vt[d])) << 32 | uint32_t(vn[d]), d);
-                }
-            }
-            else
-                found = many.try_emplace(key, c).first->second;
-            first[c] = found;
-        }
-    }
-    return first;
-}
-
 } // namespace
 
 bool ReadObj(const CSource& source, QX_Mesh& mesh)
 {
     std::vector<CObjChunk> chunks = Split(source.bytes);
-    ParallelFor(chunks.size(), [&](size_t i) { ParseChunk(chunks[i]); });
+    ParallelFor(
+        chunks.size(), [&](size_t i) { ParseChunk(chunks[i]); }, source.options.threads);
 
     // The first problem in file order; the warnings of the lines before it stand.
     int64_t lineBase = 0;
@@ -406,7 +352,8 @@ bool ReadObj(const CSource& source, QX_Mesh& mesh)
                 }
             texcoordsEverywhere[i] = texcoordsHere;
             normalsEverywhere[i] = normalsHere;
-        });
+        },
+        source.options.threads);
     bool allTexcoords = true, allNormals = true;
     for (size_t i = 0; i < chunks.size(); ++i)
     {
@@ -430,65 +377,102 @@ bool ReadObj(const CSource& source, QX_Mesh& mesh)
         texcoords.resize(total.t * 2);
     if (allNormals)
         normals.resize(total.n * 3);
-    ParallelFor(chunks.size(),
-                [&](size_t i)
-                {
-                    CObjChunk& chunk = chunks[i];
-                    std::copy(chunk.positions.begin(), chunk.positions.end(),
-                              positions.begin() + ptrdiff_t(bases[i].p * 3));
-                    if (allTexcoords)
-                        std::copy(chunk.texcoords.begin(), chunk.texcoords.end(),
-                                  texcoords.begin() + ptrdiff_t(bases[i].t * 2));
-                    if (allNormals)
-                        std::copy(chunk.normals.begin(), chunk.normals.end(),
-                                  normals.begin() + ptrdiff_t(bases[i].n * 3));
-                    chunk.positions = {};
-                    chunk.texcoords = {};
-                    chunk.normals = {};
-                    chunk.v = {};
-                    chunk.vt = {};
-                    chunk.vn = {};
-                    chunk.flags = {};
-                });
+    ParallelFor(
+        chunks.size(),
+        [&](size_t i)
+        {
+            CObjChunk& chunk = chunks[i];
+            std::copy(chunk.positions.begin(), chunk.positions.end(),
+                      positions.begin() + ptrdiff_t(bases[i].p * 3));
+            if (allTexcoords)
+                std::copy(chunk.texcoords.begin(), chunk.texcoords.end(),
+                          texcoords.begin() + ptrdiff_t(bases[i].t * 2));
+            if (allNormals)
+                std::copy(chunk.normals.begin(), chunk.normals.end(),
+                          normals.begin() + ptrdiff_t(bases[i].n * 3));
+            chunk.positions = {};
+            chunk.texcoords = {};
+            chunk.normals = {};
+            chunk.v = {};
+            chunk.vt = {};
+            chunk.vn = {};
+            chunk.flags = {};
+        },
+        source.options.threads);
 
     // One mesh vertex per distinct corner, in order of first use.
-    const std::vector<uint32_t> first = FirstOfKey(v, vt, vn, total.p);
-    std::vector<int> vertexOf(total.corners);
-    int vertices = 0;
-    for (size_t c = 0; c < total.corners; ++c)
-        vertexOf[c] = first[c] == c ? vertices++ : vertexOf[first[c]];
+    const size_t threads = source.options.threads;
+    std::vector<uint32_t> vertexOf, first;
+    NumberByFirstUse(
+        total.corners,
+        [&](size_t c) {
+            return CKey3{uint32_t(v[c]), uint32_t(vt[c]), uint32_t(vn[c])};
+        },
+        threads, vertexOf, first);
+    const int vertices = int(first.size());
     mesh.m_vertices.SetCount(vertices);
     if (allTexcoords)
         mesh.m_textureCoords.SetCount(vertices);
     if (allNormals)
         mesh.m_vertexNormals.SetCount(vertices);
-    for (size_t c = 0; c < total.corners; ++c)
-    {
-        if (first[c] != c)
-            continue;
-        const int vertex = vertexOf[c];
-        const float* p = &positions[size_t(v[c]) * 3];
-        mesh.m_vertices[vertex] = QX_3fPoint(p[0], p[1], p[2]);
-        if (allTexcoords)
+    const size_t vertexPieces = PieceCount(first.size(), size_t(1) << 16);
+    ParallelFor(
+        vertexPieces,
+        [&](size_t piece)
         {
-            const float* t = &texcoords[size_t(vt[c]) * 2];
-            mesh.m_textureCoords[vertex] = QX_2fPoint(t[0], t[1]);
-        }
-        if (allNormals)
-        {
-            const float* n = &normals[size_t(vn[c]) * 3];
-            mesh.m_vertexNormals[vertex] = QX_3fVector(n[0], n[1], n[2]);
-        }
-    }
+            const size_t end = PieceBegin(piece + 1, vertexPieces, first.size());
+            for (size_t vertex = PieceBegin(piece, vertexPieces, first.size()); vertex < end;
+                 ++vertex)
+            {
+                const uint32_t c = first[vertex];
+                const float* p = &positions[size_t(v[c]) * 3];
+                mesh.m_vertices[int(vertex)] = QX_3fPoint(p[0], p[1], p[2]);
+                if (allTexcoords)
+                {
+                    const float* t = &texcoords[size_t(vt[c]) * 2];
+                    mesh.m_textureCoords[int(vertex)] = QX_2fPoint(t[0], t[1]);
+                }
+                if (allNormals)
+                {
+                    const float* n = &normals[size_t(vn[c]) * 3];
+                    mesh.m_vertexNormals[int(vertex)] = QX_3fVector(n[0], n[1], n[2]);
+                }
+            }
+        },
+        threads);
 
-    mesh.m_faces.Reserve(int(total.faces));
-    size_t corner = 0;
-    for (const CObjChunk& chunk : chunks)
-        for (const CObjFace& face : chunk.faces)
+    // Faces chunk by chunk into their places: a polygon of n > 4 corners fans into n - 2.
+    std::vector<size_t> faceBase(chunks.size() + 1, 0);
+    for (size_t i = 0; i < chunks.size(); ++i)
+    {
+        size_t n = 0;
+        for (const CObjFace& face : chunks[i].faces)
+            n += face.corners <= 4 ? 1 : face.corners - 2;
+        faceBase[i + 1] = faceBase[i] + n;
+    }
+    if (faceBase.back() > size_t(INT32_MAX))
+        return source.Malformed("too many faces for one mesh");
+    mesh.m_faces.SetCount(int(faceBase.back()));
+    QX_MeshFace* faces = mesh.m_faces.Array();
+    const int* corners = reinterpret_cast<const int*>(vertexOf.data());
+    ParallelFor(
+        chunks.size(),
+        [&](size_t i)
         {
-            AppendPolygon(mesh, &vertexOf[corner], face.corners);
-            corner += face.corners;
-        }
+            size_t corner = bases[i].corners, out = faceBase[i];
+            for (const CObjFace& face : chunks[i].faces)
+            {
+                const int* c = corners + corner;
+                if (face.corners <= 4)
+                    faces[out++] =
+                        QX_MeshFace{{c[0], c[1], c[2], c[std::min<uint32_t>(3, face.corners - 1)]}};
+                else
+                    for (uint32_t k = 1; k + 1 < face.corners; ++k)
+                        faces[out++] = QX_MeshFace{{c[0], c[k], c[k + 1], c[k + 1]}};
+                corner += face.corners;
+            }
+        },
+        threads);
     return true;
 }
 

@@ -17,10 +17,10 @@ namespace meshio
 namespace
 {
 
-size_t ThreadCount(size_t work)
+size_t ThreadCount(size_t work, size_t limit = 0)
 {
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min({work, cores, size_t(16)});
+    return std::min({work, cores, size_t(16), limit ? limit : size_t(16)});
 }
 
 // Starts count - 1 threads running body; the caller runs the last share itself.
@@ -77,7 +77,7 @@ private:
 
 } // namespace
 
-void ParallelFor(size_t count, const std::function<void(size_t)>& task)
+void ParallelFor(size_t count, const std::function<void(size_t)>& task, size_t threads)
 {
     if (count == 0)
         return;
@@ -96,7 +96,7 @@ void ParallelFor(size_t count, const std::function<void(size_t)>& task)
         }
     };
     {
-        CThreads threads(ThreadCount(count), body);
+        CThreads running(ThreadCount(count, threads), body);
         body();
     }
     error.Rethrow();
@@ -161,8 +161,23 @@ void FormatBlocks(CMeshSink& out, size_t count, size_t threads,
         }
     };
 
+    // Stops the workers on every way out of the writing loop, a throwing sink included (a
+    // string that cannot grow): they would otherwise wait for free slots while being joined.
+    struct CStopWorkers
+    {
+        std::mutex& mutex;
+        bool& stop;
+        std::condition_variable& slotFree;
+        ~CStopWorkers()
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+            slotFree.notify_all();
+        }
+    };
     {
         CThreads running(threads, worker);
+        CStopWorkers stopWorkers{mutex, stop, slotFree};
         // This thread writes in block order while the others format; a block no thread has
         // taken yet it formats itself (the others may be busy, or none may have started).
         for (size_t block = 0; block < count; ++block)
@@ -201,11 +216,18 @@ void FormatBlocks(CMeshSink& out, size_t count, size_t threads,
                 break;
             slotFree.notify_one();
         }
-        std::lock_guard lock(mutex);
-        stop = true;
-        slotFree.notify_all();
     }
     error.Rethrow();
+}
+
+} // namespace meshio
+
+namespace meshio
+{
+
+size_t PieceCount(size_t count, size_t grain)
+{
+    return std::clamp<size_t>(count / std::max<size_t>(grain, 1), 1, 1024);
 }
 
 } // namespace meshio

@@ -1,6 +1,7 @@
 // STL, text and binary. A binary file is told by its size matching the triangle count in
 // its header (text files from some tools also start with "solid"); anything else starting
 // with "solid" is read as text.
+#include "apps/meshio/FirstUse.h"
 #include "apps/meshio/MeshFormats.h"
 #include "host/quxel/PointHash.h"
 
@@ -56,13 +57,6 @@ bool Finite(const QX_3fPoint& p)
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-float FloatAt(const std::string& bytes, size_t offset)
-{
-    float value;
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    return value;
-}
-
 bool ReadBinary(const CSource& source, QX_Mesh& mesh)
 {
     const std::string& bytes = source.bytes;
@@ -80,24 +74,74 @@ bool ReadBinary(const CSource& source, QX_Mesh& mesh)
     if (needed < bytes.size())
         source.Warn(std::to_string(bytes.size() - needed) +
                     " bytes after the last triangle ignored");
-    mesh.m_faces.Reserve(int(count));
-    CPointWelder welder(mesh);
-    for (uint32_t t = 0; t < count; ++t)
+    const char* const data = bytes.data() + kHeaderBytes;
+    auto corner = [data](size_t c)
     {
-        const size_t at = kHeaderBytes + size_t(t) * kTriangleBytes + 12; // past the normal
-        int corners[3];
-        for (int c = 0; c < 3; ++c)
+        float xyz[3];
+        std::memcpy(xyz, data + c / 3 * kTriangleBytes + 12 + c % 3 * 12, sizeof xyz);
+        return QX_3fPoint(xyz[0], xyz[1], xyz[2]);
+    };
+    const size_t corners = size_t(count) * 3;
+    const size_t threads = source.options.threads;
+
+    // The first corner with a coordinate that is not finite, in file order.
+    const size_t pieces = PieceCount(corners, size_t(1) << 16);
+    std::vector<size_t> firstBad(pieces, corners);
+    ParallelFor(
+        pieces,
+        [&](size_t piece)
         {
-            const size_t offset = at + size_t(c) * 12;
-            const QX_3fPoint p(FloatAt(bytes, offset), FloatAt(bytes, offset + 4),
-                               FloatAt(bytes, offset + 8));
-            if (!Finite(p))
-                return source.MalformedAtOffset(offset, "triangle " + std::to_string(t) +
-                                                            " has a coordinate that is not finite");
-            corners[c] = welder.Add(p);
-        }
-        AppendPolygon(mesh, corners, 3);
-    }
+            const size_t end = PieceBegin(piece + 1, pieces, corners);
+            for (size_t c = PieceBegin(piece, pieces, corners); c < end; ++c)
+                if (!Finite(corner(c)))
+                {
+                    firstBad[piece] = c;
+                    return;
+                }
+        },
+        threads);
+    for (size_t bad : firstBad)
+        if (bad < corners)
+            return source.MalformedAtOffset(
+                kHeaderBytes + bad / 3 * kTriangleBytes + 12 + bad % 3 * 12,
+                "triangle " + std::to_string(bad / 3) + " has a coordinate that is not finite");
+
+    std::vector<uint32_t> number, first;
+    NumberByFirstUse(
+        corners,
+        [&](size_t c)
+        {
+            const QX_3fPoint p = corner(c);
+            return CKey3{QX_CoordinateBits(p.x), QX_CoordinateBits(p.y), QX_CoordinateBits(p.z)};
+        },
+        threads, number, first);
+    mesh.m_vertices.SetCount(int(first.size()));
+    mesh.m_faces.SetCount(int(count));
+    QX_3fPoint* vertices = mesh.m_vertices.Array();
+    QX_MeshFace* faces = mesh.m_faces.Array();
+    const size_t vertexPieces = PieceCount(first.size(), size_t(1) << 16);
+    ParallelFor(
+        vertexPieces,
+        [&](size_t piece)
+        {
+            const size_t end = PieceBegin(piece + 1, vertexPieces, first.size());
+            for (size_t v = PieceBegin(piece, vertexPieces, first.size()); v < end; ++v)
+                vertices[v] = corner(first[v]);
+        },
+        threads);
+    const size_t facePieces = PieceCount(count, size_t(1) << 16);
+    ParallelFor(
+        facePieces,
+        [&](size_t piece)
+        {
+            const size_t end = PieceBegin(piece + 1, facePieces, count);
+            for (size_t t = PieceBegin(piece, facePieces, count); t < end; ++t)
+            {
+                const int* n = reinterpret_cast<const int*>(&number[t * 3]);
+                faces[t] = QX_MeshFace{{n[0], n[1], n[2], n[2]}};
+            }
+        },
+        threads);
     return true;
 }
 

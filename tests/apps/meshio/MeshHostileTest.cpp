@@ -125,22 +125,39 @@ TEST(MeshHostile, outOfMemoryIsAFailureWithAMessage)
     const std::string path = testing::TempDir() + "meshio_out_of_memory.obj";
     std::ofstream(path) << "the old file";
 
-    CMeshIoResult read, written;
-    bool inMemory = true;
-    std::string bytes;
-    QX_Mesh back;
+    // In a process of its own that has run no threads yet: glibc serves an allocation the limit
+    // refused from the reserved heaps of arenas that earlier threads made, so the limit would
+    // not bite after tests that read or wrote on several threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto limited = [&]
     {
-        CAddressLimit limit(1 << 20);
-        read = ReadMeshBytes(EMeshFormat::Ply, "big.ply", ply, back);
-        written = WriteMeshFile(path, mesh);
-        inMemory = WriteMeshBytes(EMeshFormat::Obj, mesh, {}, bytes);
-    }
-    EXPECT_EQ(read.status, EMeshIoStatus::Malformed);
-    EXPECT_EQ(read.message.rfind("big.ply: out of memory", 0), 0u) << read.message;
-    EXPECT_EQ(back.VertexCount(), 0);
-    EXPECT_EQ(written.status, EMeshIoStatus::CannotWrite);
-    EXPECT_EQ(written.message.rfind(path + ": out of memory", 0), 0u) << written.message;
-    EXPECT_FALSE(inMemory);
+        CMeshIoResult read, written;
+        bool inMemory = true;
+        std::string bytes;
+        QX_Mesh back;
+        {
+            CAddressLimit limit(1 << 20);
+            read = ReadMeshBytes(EMeshFormat::Ply, "big.ply", ply, back);
+            written = WriteMeshFile(path, mesh);
+            inMemory = WriteMeshBytes(EMeshFormat::Obj, mesh, {}, bytes);
+        }
+        std::string failures;
+        auto expect = [&](bool holds, const std::string& what)
+        {
+            if (!holds)
+                failures += what + "\n";
+        };
+        expect(read.status == EMeshIoStatus::Malformed, "read status");
+        expect(read.message.rfind("big.ply: out of memory", 0) == 0, "read: " + read.message);
+        expect(back.VertexCount() == 0, "the mesh read is not empty");
+        expect(written.status == EMeshIoStatus::CannotWrite, "write status");
+        expect(written.message.rfind(path + ": out of memory", 0) == 0,
+               "write: " + written.message);
+        expect(!inMemory, "the write in memory succeeded");
+        std::fputs(failures.c_str(), stderr);
+        std::exit(failures.empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(limited(), testing::ExitedWithCode(0), "");
     std::ifstream in(path);
     std::string old;
     std::getline(in, old);
