@@ -1,7 +1,10 @@
 #include "bench/MeshGenerators.h"
 
+#include "host/quxel/PointHash.h"
+
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 namespace bench
 {
@@ -161,6 +164,33 @@ QX_Mesh MakeGrid(int rows, int columns)
             AppendQuad(mesh, a, a + 1, a + 1 + columns, a + columns, up);
         }
     return mesh;
+}
+
+QX_Mesh MakeWelded(const QX_Mesh& mesh)
+{
+    struct Hash
+    {
+        size_t operator()(const QX_3fPoint& p) const { return QX_PointHash(p); }
+    };
+    std::unordered_map<QX_3fPoint, int, Hash> index;
+    index.reserve(static_cast<size_t>(mesh.VertexCount()));
+    QX_Mesh welded(mesh.FaceCount(), mesh.VertexCount(), false, false);
+    QX_SimpleArray<int> to;
+    to.SetCount(mesh.VertexCount());
+    for (int v = 0; v < mesh.VertexCount(); ++v)
+    {
+        const auto [it, added] = index.try_emplace(mesh.m_vertices[v], welded.VertexCount());
+        if (added)
+            welded.m_vertices.Append(mesh.m_vertices[v]);
+        to[v] = it->second;
+    }
+    for (QX_MeshFace face : mesh.m_faces)
+    {
+        for (int& v : face.vi)
+            v = to[v];
+        welded.m_faces.Append(face);
+    }
+    return welded;
 }
 
 } // namespace bench

@@ -27,4 +27,9 @@ QX_Mesh MakeCylinders(int faceCount, int segments = 32, int rings = 8);
 // with (rows - 1) x (columns - 1) quads and the normal (0,0,1) everywhere.
 QX_Mesh MakeGrid(int rows, int columns);
 
+// A copy of mesh as a file without normals brings it: vertices at exactly equal positions
+// become one, numbered in the order of their lowest vertex, faces renumbered to them, and
+// no vertex or face normals. Only positions and faces are kept.
+QX_Mesh MakeWelded(const QX_Mesh& mesh);
+
 } // namespace bench

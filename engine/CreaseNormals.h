@@ -23,7 +23,10 @@ inline constexpr double kDefaultCreaseAngle = 30.0;
 //   and carry every per-vertex array in use. A per-vertex array not in use (its count is
 //   not the vertex count) is emptied, so it cannot come into use by accident as the count
 //   grows. Vertices no face uses get a zero normal.
-// - Linear in the mesh size after the topology is built.
-// Answers false and leaves the mesh unchanged when a face uses an index out of range or the
-// angle is not a finite number.
+// - Linear in the mesh size (n log n where very many corners meet at one point), without the
+//   mesh's topology; large meshes are shared out among threads, with the same result however
+//   the work is shared.
+// Answers false and leaves the mesh unchanged when a face uses an index out of range, the
+// angle is not a finite number, or the vertices and four times the faces add up to more than
+// INT_MAX (the numbers of corners and copies would not fit).
 bool ComputeCreaseNormals(QX_Mesh& mesh, double creaseAngleDegrees = kDefaultCreaseAngle);

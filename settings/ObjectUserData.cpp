@@ -56,10 +56,19 @@ const QX_ClassId* CCalvoraObjectUserData::ClassId() const
 
 QX_Object* CCalvoraObjectUserData::DuplicateObject() const
 {
-    auto* copy = static_cast<CCalvoraObjectUserData*>(CreateRecord());
-    if (copy != nullptr)
+    std::unique_ptr<CCalvoraObjectUserData> copy(
+        static_cast<CCalvoraObjectUserData*>(CreateRecord()));
+    if (copy == nullptr)
+        return nullptr;
+    try
+    {
         *copy = *this;
-    return copy;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+    return copy.release();
 }
 
 bool CCalvoraObjectUserData::GetDescription(QX_wString& description) const

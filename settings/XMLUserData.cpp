@@ -1,10 +1,13 @@
 #include "settings/XMLUserData.h"
 
 #include "host/quxel/BinaryArchive.h"
+#include "host/quxel/MemoryArchive.h"
 #include "ulx/text/UTF.h"
 #include "ulx/xml/XMLException.h"
 #include "ulx/xml/XMLRootNode.h"
 
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 CUlxVx_XMLUserData::CUlxVx_XMLUserData() : m_root(new CUlx_XMLRootNode)
@@ -35,19 +38,47 @@ void CUlxVx_XMLUserData::ClearToRoot()
     m_root->SetTagName(u"xml");
 }
 
+void CUlxVx_XMLUserData::StartOver()
+{
+    // Out of memory even the defaults may not fit: the document is then left empty rather
+    // than half read.
+    try
+    {
+        SetToDefaults();
+    }
+    catch (const std::bad_alloc&)
+    {
+        m_root->Clear(true);
+    }
+}
+
 bool CUlxVx_XMLUserData::Write(QX_BinaryArchive& archive) const
 {
-    // Convert before writing anything, so that a text that cannot be stored leaves no
-    // half-written record behind.
-    const CUlxString text = m_root->String();
-    CUlx_UTF utf;
-    utf.SetWide(text.Text());
-    const char* bytes = utf.GetUtf8();
-    if (bytes == nullptr)
+    try
+    {
+        // The whole body is made before the archive sees a byte, so that a text that cannot
+        // be stored, or memory running out, leaves no half-written record behind.
+        const CUlxString text = m_root->String();
+        CUlx_UTF utf;
+        utf.SetWide(text.Text());
+        const char* bytes = utf.GetUtf8();
+        if (bytes == nullptr)
+            return false;
+        const int count = utf.Utf8Length();
+        QX_MemoryArchive body;
+        if (!body.WriteInt(Version()) || !body.WriteInt(count) ||
+            !body.WriteChar(static_cast<size_t>(count), bytes))
+            return false;
+        return archive.WriteChar(body.Bytes().size(), body.Bytes().data());
+    }
+    catch (const std::bad_alloc&)
+    {
         return false;
-    const int count = utf.Utf8Length();
-    return archive.WriteInt(Version()) && archive.WriteInt(count) &&
-           archive.WriteChar(static_cast<size_t>(count), bytes);
+    }
+    catch (const std::length_error&)
+    {
+        return false; // a document too long for the record's byte count
+    }
 }
 
 bool CUlxVx_XMLUserData::ReadDocument(const char16_t* text)
@@ -61,7 +92,7 @@ bool CUlxVx_XMLUserData::ReadDocument(const char16_t* text)
     {
         // A damaged body must not reach the host's document reader; the archive keeps the
         // stored bytes, this record starts over.
-        SetToDefaults();
+        StartOver();
         return false;
     }
 }
@@ -73,9 +104,29 @@ bool CUlxVx_XMLUserData::Read(QX_BinaryArchive& archive)
         return false;
     if (version > Version())
     {
-        ReportVersionError();
+        try
+        {
+            ReportVersionError();
+        }
+        catch (const std::bad_alloc&)
+        {
+            // The message is lost, the refusal stands.
+        }
         return false;
     }
+    try
+    {
+        return ReadBody(archive, version);
+    }
+    catch (const std::bad_alloc&)
+    {
+        StartOver();
+        return false;
+    }
+}
+
+bool CUlxVx_XMLUserData::ReadBody(QX_BinaryArchive& archive, int version)
+{
     m_root->Clear(false);
 
     if (version == 1)
@@ -83,7 +134,7 @@ bool CUlxVx_XMLUserData::Read(QX_BinaryArchive& archive)
         QX_wString text;
         if (!archive.ReadString(text))
         {
-            SetToDefaults();
+            StartOver();
             return false;
         }
         return ReadDocument(text.Array());
@@ -94,13 +145,13 @@ bool CUlxVx_XMLUserData::Read(QX_BinaryArchive& archive)
     if (!archive.ReadInt(count) || count < 0 ||
         static_cast<size_t>(count) > archive.BytesRemaining())
     {
-        SetToDefaults();
+        StartOver();
         return false;
     }
     std::vector<char> bytes(static_cast<size_t>(count) + 1);
     if (!archive.ReadChar(static_cast<size_t>(count), bytes.data()))
     {
-        SetToDefaults();
+        StartOver();
         return false;
     }
     bytes[static_cast<size_t>(count)] = 0;

@@ -24,14 +24,16 @@ public:
     CUlxVx_XMLUserData& operator=(const CUlxVx_XMLUserData& other);
     ~CUlxVx_XMLUserData() override;
 
-    // False when the archive fails or the document cannot be converted to UTF-8 (an
-    // unpaired surrogate in its text); in that case nothing at all is written.
+    // False when the archive fails, the document cannot be converted to UTF-8 (an unpaired
+    // surrogate in its text) or memory runs out; in that case nothing at all is written. The
+    // archive then saves the body the record was read from, if it was read.
     bool Write(QX_BinaryArchive& archive) const override;
     // False when the archive fails, the version is newer than Version() (after
     // ReportVersionError(), the document untouched), the byte count is negative or larger
-    // than what the archive still holds, or the text is no XML document. After a failure
-    // past the version check the record holds its defaults again. Never throws the XML
-    // reader's errors.
+    // than what the archive still holds, the text is no XML document or memory runs out.
+    // After a failure past the version check the record holds its defaults again (an empty
+    // root when even they do not fit in memory). Never throws the XML reader's errors or
+    // std::bad_alloc.
     bool Read(QX_BinaryArchive& archive) override;
     bool Archive() const override { return true; }
 
@@ -45,7 +47,9 @@ public:
     void ClearToRoot();
 
 private:
+    bool ReadBody(QX_BinaryArchive& archive, int version);
     bool ReadDocument(const char16_t* text);
+    void StartOver();
 
     CUlx_XMLRootNode* m_root;
 };

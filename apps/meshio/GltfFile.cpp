@@ -1,13 +1,23 @@
 // glTF 2 (.gltf text with its buffers, .glb binary) through tinygltf, which parses the JSON
 // and loads the buffers; everything it hands over is checked here before use: accessor
 // ranges against their views, views against their buffers, indices against the vertex
-// counts, node trees for cycles, and the transformed coordinates for finiteness.
+// counts, the node graph for cycles, and the transformed coordinates for finiteness. Nodes
+// place their meshes once per path from the scene roots, so a small file can describe a huge
+// scene: its size is worked out from the graph and held to the caller's limit before the
+// mesh is built.
 #include "apps/meshio/MeshFormats.h"
 
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
+#include <ostream>
+#include <stdexcept>
+#include <streambuf>
 
 namespace meshio
 {
@@ -137,9 +147,19 @@ double Component(const unsigned char* p, int componentType, bool normalized)
     }
 }
 
-// Reads accessor `index` whose type must give between minComponents and maxComponents.
-bool ReadAccessor(const tinygltf::Model& model, int index, int minComponents, int maxComponents,
-                  CAccessorData& data, std::string& problem)
+// Where an accessor's elements lie, once every range it declares is known to fit its buffer.
+struct CAccessorView
+{
+    const unsigned char* base = nullptr;
+    size_t count = 0, stride = 0, componentSize = 0;
+    int components = 0, componentType = 0;
+    bool normalized = false;
+};
+
+// Checks accessor `index`, whose type must give between minComponents and maxComponents,
+// against its buffer view and buffer.
+bool LocateAccessor(const tinygltf::Model& model, int index, int minComponents, int maxComponents,
+                    CAccessorView& located, std::string& problem)
 {
     if (index < 0 || size_t(index) >= model.accessors.size())
         return problem = "accessor " + std::to_string(index) + " does not exist", false;
@@ -151,8 +171,11 @@ bool ReadAccessor(const tinygltf::Model& model, int index, int minComponents, in
     const size_t componentSize = ComponentSize(accessor.componentType);
     if (components < minComponents || components > maxComponents || componentSize == 0)
         return problem = name + " has an unexpected type", false;
-    data.components = components;
-    data.values.clear();
+    located = CAccessorView{};
+    located.components = components;
+    located.componentSize = componentSize;
+    located.componentType = accessor.componentType;
+    located.normalized = accessor.normalized;
     if (accessor.count == 0)
         return true;
     if (accessor.bufferView < 0 || size_t(accessor.bufferView) >= model.bufferViews.size())
@@ -180,13 +203,26 @@ bool ReadAccessor(const tinygltf::Model& model, int index, int minComponents, in
         return problem = name + " reads past the end of its buffer view (" +
                          std::to_string(accessor.count) + " elements)",
                false;
-    const unsigned char* base = buffer.data.data() + view.byteOffset + accessor.byteOffset;
-    data.values.resize(accessor.count * size_t(components));
-    for (size_t i = 0; i < accessor.count; ++i)
-        for (int c = 0; c < components; ++c)
-            data.values[i * size_t(components) + size_t(c)] =
-                float(Component(base + i * stride + size_t(c) * componentSize,
-                                accessor.componentType, accessor.normalized));
+    located.base = buffer.data.data() + view.byteOffset + accessor.byteOffset;
+    located.count = accessor.count;
+    located.stride = stride;
+    return true;
+}
+
+bool ReadAccessor(const tinygltf::Model& model, int index, int minComponents, int maxComponents,
+                  CAccessorData& data, std::string& problem)
+{
+    CAccessorView located;
+    if (!LocateAccessor(model, index, minComponents, maxComponents, located, problem))
+        return false;
+    const size_t components = size_t(located.components);
+    data.components = located.components;
+    data.values.resize(located.count * components);
+    for (size_t i = 0; i < located.count; ++i)
+        for (size_t c = 0; c < components; ++c)
+            data.values[i * components + c] =
+                float(Component(located.base + i * located.stride + c * located.componentSize,
+                                located.componentType, located.normalized));
     return true;
 }
 
@@ -249,38 +285,66 @@ struct CJoin
     size_t skippedModes = 0, degenerate = 0;
 };
 
-bool AppendPrimitive(const CSource& source, const tinygltf::Model& model, int meshIndex,
-                     int primitiveIndex, const QX_Xform& xform, CJoin& join)
+enum class EPrimitiveUse
 {
-    const tinygltf::Primitive& primitive =
-        model.meshes[size_t(meshIndex)].primitives[size_t(primitiveIndex)];
-    const std::string where =
-        "mesh " + std::to_string(meshIndex) + " primitive " + std::to_string(primitiveIndex);
-    const int mode = primitive.mode < 0 ? TINYGLTF_MODE_TRIANGLES : primitive.mode;
+    Triangles,
+    Skipped, // points and lines: nothing to soften
+    Refused, // the result says why
+};
+
+EPrimitiveUse UseOf(const CSource& source, const tinygltf::Primitive& primitive,
+                    const std::string& where, int& mode)
+{
+    mode = primitive.mode < 0 ? TINYGLTF_MODE_TRIANGLES : primitive.mode;
     if (mode == TINYGLTF_MODE_POINTS || mode == TINYGLTF_MODE_LINE ||
         mode == TINYGLTF_MODE_LINE_LOOP || mode == TINYGLTF_MODE_LINE_STRIP)
-    {
-        ++join.skippedModes;
-        return true;
-    }
+        return EPrimitiveUse::Skipped;
     if (mode != TINYGLTF_MODE_TRIANGLES && mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
         mode != TINYGLTF_MODE_TRIANGLE_FAN)
-        return source.Malformed(where + ": unknown primitive mode " + std::to_string(mode));
+        return source.Malformed(where + ": unknown primitive mode " + std::to_string(mode)),
+               EPrimitiveUse::Refused;
     if (!primitive.extensions.empty() && primitive.extensions.count("KHR_draco_mesh_compression"))
     {
         source.result.status = EMeshIoStatus::Unsupported;
         source.result.message = source.name + ": " + where +
                                 " is Draco-compressed, which is not "
                                 "supported";
-        return false;
+        return EPrimitiveUse::Refused;
     }
-    auto attribute = [&](const char* name)
+    return EPrimitiveUse::Triangles;
+}
+
+std::string PrimitiveName(int meshIndex, size_t primitiveIndex)
+{
+    return "mesh " + std::to_string(meshIndex) + " primitive " + std::to_string(primitiveIndex);
+}
+
+int AttributeOf(const tinygltf::Primitive& primitive, const char* name)
+{
+    const auto it = primitive.attributes.find(name);
+    return it == primitive.attributes.end() ? -1 : it->second;
+}
+
+bool AppendPrimitive(const CSource& source, const tinygltf::Model& model, int meshIndex,
+                     int primitiveIndex, const QX_Xform& xform, CJoin& join)
+{
+    const tinygltf::Primitive& primitive =
+        model.meshes[size_t(meshIndex)].primitives[size_t(primitiveIndex)];
+    const std::string where = PrimitiveName(meshIndex, size_t(primitiveIndex));
+    int mode = 0;
+    switch (UseOf(source, primitive, where, mode))
     {
-        const auto it = primitive.attributes.find(name);
-        return it == primitive.attributes.end() ? -1 : it->second;
-    };
+    case EPrimitiveUse::Skipped:
+        ++join.skippedModes;
+        return true;
+    case EPrimitiveUse::Refused:
+        return false;
+    case EPrimitiveUse::Triangles:
+        break;
+    }
+    auto attribute = [&](const char* name) { return AttributeOf(primitive, name); };
     std::string problem;
-    CAccessorData positions, normals, texcoords, colors, indices;
+    CAccessorData positions, normals, texcoords, colors;
     const int positionAccessor = attribute("POSITION");
     if (positionAccessor < 0)
         return source.Malformed(where + " has no POSITION attribute");
@@ -345,7 +409,9 @@ bool AppendPrimitive(const CSource& source, const tinygltf::Model& model, int me
             const float* c = &colors.values[i * size_t(colors.components)];
             auto channel = [](float v)
             { return int(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f)); };
-            color = QX_Color(channel(c[0]), channel(c[1]), channel(c[2]));
+            // glTF alpha is opacity, the colour's alpha byte transparency.
+            color = QX_Color(channel(c[0]), channel(c[1]), channel(c[2]),
+                             colors.components == 4 ? 255 - channel(c[3]) : 0);
         }
         join.mesh.m_colors.Append(color);
     }
@@ -360,24 +426,19 @@ bool AppendPrimitive(const CSource& source, const tinygltf::Model& model, int me
     std::vector<uint32_t> order;
     if (primitive.indices >= 0)
     {
-        if (!ReadAccessor(model, primitive.indices, 1, 1, indices, problem))
+        // Read exactly, not through floats: unsigned ints above 2^24 do not survive a float.
+        CAccessorView located;
+        if (!LocateAccessor(model, primitive.indices, 1, 1, located, problem))
             return source.Malformed(where + ": indices: " + problem);
-        const tinygltf::Accessor& accessor = model.accessors[size_t(primitive.indices)];
-        if (accessor.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
-            accessor.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
-            accessor.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
+        if (located.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+            located.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+            located.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
             return source.Malformed(where + ": indices are not unsigned integers");
-        order.reserve(indices.values.size());
-        // Unsigned ints above 2^24 do not survive a float; read them again exactly.
-        const tinygltf::BufferView& view = model.bufferViews[size_t(accessor.bufferView)];
-        const size_t size = ComponentSize(accessor.componentType);
-        const size_t stride = view.byteStride ? view.byteStride : size;
-        const unsigned char* data =
-            model.buffers[size_t(view.buffer)].data.data() + view.byteOffset + accessor.byteOffset;
-        for (size_t i = 0; i < accessor.count; ++i)
+        order.reserve(located.count);
+        for (size_t i = 0; i < located.count; ++i)
         {
-            const uint32_t index =
-                uint32_t(Component(data + i * stride, accessor.componentType, false));
+            const uint32_t index = uint32_t(
+                Component(located.base + i * located.stride, located.componentType, false));
             if (index >= count)
                 return source.Malformed(where + ": index " + std::to_string(index) + " at " +
                                         std::to_string(i) + " is out of range for " +
@@ -458,46 +519,137 @@ std::vector<int> RootNodes(const tinygltf::Model& model)
     return roots;
 }
 
-bool JoinNodes(const CSource& source, const tinygltf::Model& model, CJoin& join)
+// Counts that a file can make as large as it likes only need comparing with a limit, so
+// they stop at the largest value instead of wrapping.
+uint64_t AddCapped(uint64_t a, uint64_t b)
 {
-    std::vector<bool> meshUsed(model.meshes.size(), false);
-    // 0: not seen, 1: on the current path, 2: done. A node reached twice through a tree is
-    // a malformed file; through a cycle it would never end.
-    std::vector<uint8_t> state(model.nodes.size(), 0);
+    uint64_t sum;
+    return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+
+uint64_t MulCapped(uint64_t a, uint64_t b)
+{
+    uint64_t product;
+    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
+std::string CountText(uint64_t count)
+{
+    return count == UINT64_MAX ? std::to_string(count) + " or more" : std::to_string(count);
+}
+
+// What one placement of a mesh adds: faces counted before degenerate triangles are dropped.
+struct CMeshSize
+{
+    uint64_t vertices = 0, faces = 0;
+    bool known = false;
+};
+
+// Checks the accessors that decide a primitive's size, so that a malformed one is reported as
+// such and not as a scene too large.
+bool AddPrimitiveSize(const CSource& source, const tinygltf::Model& model, int meshIndex,
+                      size_t primitiveIndex, CMeshSize& size)
+{
+    const tinygltf::Primitive& primitive =
+        model.meshes[size_t(meshIndex)].primitives[primitiveIndex];
+    const std::string where = PrimitiveName(meshIndex, primitiveIndex);
+    int mode = 0;
+    switch (UseOf(source, primitive, where, mode))
+    {
+    case EPrimitiveUse::Skipped:
+        return true;
+    case EPrimitiveUse::Refused:
+        return false;
+    case EPrimitiveUse::Triangles:
+        break;
+    }
+    const int positionAccessor = AttributeOf(primitive, "POSITION");
+    if (positionAccessor < 0)
+        return source.Malformed(where + " has no POSITION attribute");
+    std::string problem;
+    CAccessorView positions, indices;
+    if (!LocateAccessor(model, positionAccessor, 3, 3, positions, problem))
+        return source.Malformed(where + ": " + problem);
+    size_t corners = positions.count;
+    if (primitive.indices >= 0)
+    {
+        if (!LocateAccessor(model, primitive.indices, 1, 1, indices, problem))
+            return source.Malformed(where + ": indices: " + problem);
+        corners = indices.count;
+    }
+    const uint64_t faces = mode == TINYGLTF_MODE_TRIANGLES ? corners / 3
+                           : corners >= 3                  ? corners - 2
+                                                           : 0;
+    size.vertices = AddCapped(size.vertices, positions.count);
+    size.faces = AddCapped(size.faces, faces);
+    return true;
+}
+
+bool SizeOfMesh(const CSource& source, const tinygltf::Model& model, int meshIndex,
+                std::vector<CMeshSize>& sizes, CMeshSize& size)
+{
+    if (meshIndex < 0 || size_t(meshIndex) >= model.meshes.size())
+        return source.Malformed("a node uses mesh " + std::to_string(meshIndex) +
+                                ", which does not exist");
+    CMeshSize& cached = sizes[size_t(meshIndex)];
+    if (!cached.known)
+    {
+        for (size_t p = 0; p < model.meshes[size_t(meshIndex)].primitives.size(); ++p)
+            if (!AddPrimitiveSize(source, model, meshIndex, p, cached))
+                return false;
+        cached.known = true;
+    }
+    size = cached;
+    return true;
+}
+
+// The node graph seen from the scene roots. Nodes may share children (each path from a
+// root places its own copy), so sizes multiply along the paths and are worked out per node
+// from the number of paths that reach it, never by walking the paths.
+struct CSceneGraph
+{
+    std::vector<int> roots;
+    std::vector<int> parentsFirst;  // the reachable nodes, every parent before its children
+    std::vector<uint64_t> paths;    // per node: paths from the roots, capped
+    std::vector<bool> placesMeshes; // per node: it or a descendant has a primitive
+    std::vector<bool> meshUsed;     // per mesh: a reachable node places it
+    uint64_t vertices = 0, faces = 0, placements = 0;
+};
+
+// Orders the reachable nodes and refuses cycles, missing nodes and transforms that are not
+// finite.
+bool SortNodes(const CSource& source, const tinygltf::Model& model, CSceneGraph& graph)
+{
+    const size_t nodeCount = model.nodes.size();
+    // 0: not seen, 1: on the path being walked, 2: done.
+    std::vector<uint8_t> state(nodeCount, 0);
+    std::vector<int> childrenFirst;
     struct CFrame
     {
         int node;
-        QX_Xform xform;
         size_t nextChild;
     };
-    for (int root : RootNodes(model))
+    std::vector<CFrame> stack;
+    auto enter = [&](int node)
     {
-        std::vector<CFrame> stack;
-        auto enter = [&](int node, const QX_Xform& parent)
-        {
-            if (node < 0 || size_t(node) >= model.nodes.size())
-                return source.Malformed("node " + std::to_string(node) + " does not exist");
-            if (state[size_t(node)] != 0)
-                return source.Malformed("node " + std::to_string(node) +
-                                        " is reached twice (the node tree has a cycle or a "
-                                        "shared child)");
-            state[size_t(node)] = 1;
-            const tinygltf::Node& n = model.nodes[size_t(node)];
-            QX_Xform local;
-            if (!LocalTransform(n, local))
-                return source.Malformed("node " + std::to_string(node) +
-                                        " has a transform that is not finite");
-            const QX_Xform xform = parent * local;
-            if (n.mesh >= 0)
-            {
-                if (!AppendMesh(source, model, n.mesh, xform, join))
-                    return false;
-                meshUsed[size_t(n.mesh)] = true;
-            }
-            stack.push_back({node, xform, 0});
+        if (node < 0 || size_t(node) >= nodeCount)
+            return source.Malformed("node " + std::to_string(node) + " does not exist");
+        if (state[size_t(node)] == 1)
+            return source.Malformed("node " + std::to_string(node) +
+                                    " is among its own descendants (the node graph has a cycle)");
+        if (state[size_t(node)] == 2)
             return true;
-        };
-        if (!enter(root, QX_Xform(1.0)))
+        QX_Xform local;
+        if (!LocalTransform(model.nodes[size_t(node)], local))
+            return source.Malformed("node " + std::to_string(node) +
+                                    " has a transform that is not finite");
+        state[size_t(node)] = 1;
+        stack.push_back({node, 0});
+        return true;
+    };
+    for (int root : graph.roots)
+    {
+        if (!enter(root))
             return false;
         while (!stack.empty())
         {
@@ -506,6 +658,136 @@ bool JoinNodes(const CSource& source, const tinygltf::Model& model, CJoin& join)
             if (frame.nextChild == n.children.size())
             {
                 state[size_t(frame.node)] = 2;
+                childrenFirst.push_back(frame.node);
+                stack.pop_back();
+                continue;
+            }
+            if (!enter(n.children[frame.nextChild++]))
+                return false;
+        }
+    }
+    graph.parentsFirst.assign(childrenFirst.rbegin(), childrenFirst.rend());
+    return true;
+}
+
+bool SizeScene(const CSource& source, const tinygltf::Model& model, CSceneGraph& graph)
+{
+    graph.roots = RootNodes(model);
+    if (!SortNodes(source, model, graph))
+        return false;
+    graph.paths.assign(model.nodes.size(), 0);
+    graph.placesMeshes.assign(model.nodes.size(), false);
+    graph.meshUsed.assign(model.meshes.size(), false);
+    for (int root : graph.roots)
+        graph.paths[size_t(root)] = AddCapped(graph.paths[size_t(root)], 1);
+    for (int node : graph.parentsFirst)
+        for (int child : model.nodes[size_t(node)].children)
+            graph.paths[size_t(child)] =
+                AddCapped(graph.paths[size_t(child)], graph.paths[size_t(node)]);
+
+    std::vector<CMeshSize> sizes(model.meshes.size());
+    for (auto it = graph.parentsFirst.rbegin(); it != graph.parentsFirst.rend(); ++it)
+    {
+        const size_t node = size_t(*it);
+        const tinygltf::Node& n = model.nodes[node];
+        bool places = false;
+        if (n.mesh >= 0)
+        {
+            CMeshSize size;
+            if (!SizeOfMesh(source, model, n.mesh, sizes, size))
+                return false;
+            graph.meshUsed[size_t(n.mesh)] = true;
+            graph.vertices = AddCapped(graph.vertices, MulCapped(graph.paths[node], size.vertices));
+            graph.faces = AddCapped(graph.faces, MulCapped(graph.paths[node], size.faces));
+            places = !model.meshes[size_t(n.mesh)].primitives.empty();
+        }
+        for (int child : n.children)
+            places = places || graph.placesMeshes[size_t(child)];
+        graph.placesMeshes[node] = places;
+        if (places)
+            graph.placements = AddCapped(graph.placements, graph.paths[node]);
+    }
+    for (size_t m = 0; m < model.meshes.size(); ++m)
+        if (!graph.meshUsed[m])
+        {
+            CMeshSize size;
+            if (!SizeOfMesh(source, model, int(m), sizes, size))
+                return false;
+            graph.vertices = AddCapped(graph.vertices, size.vertices);
+            graph.faces = AddCapped(graph.faces, size.faces);
+        }
+    return true;
+}
+
+bool Refuse(const CSource& source, const std::string& what)
+{
+    source.result.status = EMeshIoStatus::Unsupported;
+    source.result.message = source.name + ": " + what;
+    return false;
+}
+
+// A closed triangle mesh has about twice as many faces as vertices, so faces may reach twice
+// the vertex limit; placements of nodes cost about what a vertex costs. Above the limit the
+// caller decides; above what one mesh can number nothing can be read.
+bool CheckSceneSize(const CSource& source, const CSceneGraph& graph)
+{
+    const uint64_t limit = uint64_t(std::max<int64_t>(source.options.maxVertices, 0));
+    const std::string raise = "; the limit can be raised (--max-vertices N)";
+    if (graph.vertices > limit)
+        return Refuse(source, "the scene needs " + CountText(graph.vertices) +
+                                  " vertices, more than the limit of " + std::to_string(limit) +
+                                  raise);
+    if (graph.faces > MulCapped(limit, 2))
+        return Refuse(source, "the scene needs " + CountText(graph.faces) +
+                                  " faces, more than twice the vertex limit of " +
+                                  std::to_string(limit) + raise);
+    if (graph.placements > limit)
+        return Refuse(source, "the node graph places nodes " + CountText(graph.placements) +
+                                  " times, more than the vertex limit of " + std::to_string(limit) +
+                                  raise);
+    const uint64_t most = uint64_t(INT32_MAX);
+    if (graph.vertices > most || graph.faces > most)
+        return Refuse(source, "the scene needs " + CountText(graph.vertices) + " vertices and " +
+                                  CountText(graph.faces) + " faces, more than one mesh holds (" +
+                                  std::to_string(most) + " of each)");
+    return true;
+}
+
+// Places every mesh once per path from the roots; the graph is sorted and sized, so the
+// walk ends and fits the limits.
+bool JoinNodes(const CSource& source, const tinygltf::Model& model, const CSceneGraph& graph,
+               CJoin& join)
+{
+    struct CFrame
+    {
+        int node;
+        QX_Xform xform;
+        size_t nextChild;
+    };
+    std::vector<CFrame> stack;
+    auto enter = [&](int node, const QX_Xform& parent)
+    {
+        if (!graph.placesMeshes[size_t(node)])
+            return true;
+        const tinygltf::Node& n = model.nodes[size_t(node)];
+        QX_Xform local;
+        LocalTransform(n, local);
+        const QX_Xform xform = parent * local;
+        if (n.mesh >= 0 && !AppendMesh(source, model, n.mesh, xform, join))
+            return false;
+        stack.push_back({node, xform, 0});
+        return true;
+    };
+    for (int root : graph.roots)
+    {
+        if (!enter(root, QX_Xform(1.0)))
+            return false;
+        while (!stack.empty())
+        {
+            CFrame& frame = stack.back();
+            const tinygltf::Node& n = model.nodes[size_t(frame.node)];
+            if (frame.nextChild == n.children.size())
+            {
                 stack.pop_back();
                 continue;
             }
@@ -516,7 +798,7 @@ bool JoinNodes(const CSource& source, const tinygltf::Model& model, CJoin& join)
         }
     }
     for (size_t m = 0; m < model.meshes.size(); ++m)
-        if (!meshUsed[m] && !AppendMesh(source, model, int(m), QX_Xform(1.0), join))
+        if (!graph.meshUsed[m] && !AppendMesh(source, model, int(m), QX_Xform(1.0), join))
             return false;
     return true;
 }
@@ -537,7 +819,10 @@ std::string Trim(std::string text)
 
 } // namespace
 
-bool ReadGltf(const CSource& source, bool binary, QX_Mesh& mesh)
+namespace
+{
+
+bool ReadModel(const CSource& source, bool binary, QX_Mesh& mesh)
 {
     if (binary && !CheckGlbContainer(source))
         return false;
@@ -560,17 +845,35 @@ bool ReadGltf(const CSource& source, bool binary, QX_Mesh& mesh)
                         : loader.LoadASCIIFromString(&model, &err, &warn, source.bytes.data(),
                                                      length, Folder(source.name));
     }
+    catch (const std::bad_alloc&)
+    {
+        throw;
+    }
     catch (const std::exception& e)
     {
         err = e.what();
         parsed = false;
     }
+    // tinygltf turns what its JSON parser throws into text.
+    if (!parsed && err == std::bad_alloc().what())
+        throw std::bad_alloc();
     if (!parsed)
         return source.Malformed(err.empty() ? "cannot parse the glTF" : Trim(err));
 
+    // the size of the placed scene, before anything is allocated for it
+    CSceneGraph graph;
+    if (!SizeScene(source, model, graph) || !CheckSceneSize(source, graph))
+        return false;
+
     // every primitive of every mesh, placed by its nodes
+    const int vertices = int(graph.vertices);
+    mesh.m_vertices.Reserve(vertices);
+    mesh.m_vertexNormals.Reserve(vertices);
+    mesh.m_textureCoords.Reserve(vertices);
+    mesh.m_colors.Reserve(vertices);
+    mesh.m_faces.Reserve(int(graph.faces));
     CJoin join{mesh};
-    if (!JoinNodes(source, model, join))
+    if (!JoinNodes(source, model, graph, join))
         return false;
     auto keepOrDrop = [&](auto& array, bool all, bool any, const char* what)
     {
@@ -587,6 +890,214 @@ bool ReadGltf(const CSource& source, bool binary, QX_Mesh& mesh)
     if (join.degenerate > 0)
         source.Warn(std::to_string(join.degenerate) + " triangles with a repeated corner skipped");
     return true;
+}
+
+} // namespace
+
+bool ReadGltf(const CSource& source, bool binary, QX_Mesh& mesh)
+{
+    try
+    {
+        return ReadModel(source, binary, mesh);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // What was built is released before the message needs memory of its own; should
+        // even that fail, the status still tells.
+        mesh.Destroy();
+        source.result.status = EMeshIoStatus::Malformed;
+        try
+        {
+            return source.Malformed("out of memory while reading the glTF");
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+    }
+}
+
+namespace
+{
+
+// Appends what tinygltf streams straight to the caller's string, without a copy between.
+class CStringSink : public std::streambuf
+{
+public:
+    explicit CStringSink(std::string& out) : m_out(out) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            m_out += traits_type::to_char_type(c);
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        m_out.append(s, size_t(n));
+        return n;
+    }
+
+private:
+    std::string& m_out;
+};
+
+// Adds a view of `length` bytes at `offset` of buffer 0 and an accessor over all of it.
+int AddAccessor(tinygltf::Model& model, size_t offset, size_t length, int target, int componentType,
+                int type, size_t count, bool normalized = false)
+{
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteOffset = offset;
+    view.byteLength = length;
+    view.target = target;
+    model.bufferViews.push_back(view);
+    tinygltf::Accessor accessor;
+    accessor.bufferView = int(model.bufferViews.size() - 1);
+    accessor.componentType = componentType;
+    accessor.type = type;
+    accessor.count = count;
+    accessor.normalized = normalized;
+    model.accessors.push_back(accessor);
+    return int(model.accessors.size() - 1);
+}
+
+// Triangle corners in face order, quads split as (0,1,2),(0,2,3), in the smallest unsigned
+// type that holds every index short of its all-ones value, which strips reserve for
+// restarting.
+template <class Index> void AppendIndices(const QX_Mesh& mesh, unsigned char* out)
+{
+    for (const QX_MeshFace& face : mesh.m_faces)
+    {
+        const int corners[6] = {face.vi[0], face.vi[1], face.vi[2],
+                                face.vi[0], face.vi[2], face.vi[3]};
+        const size_t count = face.IsTriangle() ? 3 : 6;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Index index = Index(corners[i]);
+            std::memcpy(out, &index, sizeof index);
+            out += sizeof index;
+        }
+    }
+}
+
+} // namespace
+
+void WriteGltf(const QX_Mesh& mesh, bool binary, std::string& out)
+{
+    tinygltf::Model model;
+    model.asset.version = "2.0";
+    model.asset.generator = "Calvora";
+
+    // the layout of the one buffer: attributes, then indices
+    const size_t vertexCount = size_t(mesh.VertexCount());
+    const bool normals = mesh.HasVertexNormals();
+    const bool texcoords = mesh.HasTextureCoordinates();
+    const bool colors = mesh.HasVertexColors();
+    size_t triangles = 0;
+    for (const QX_MeshFace& face : mesh.m_faces)
+        triangles += face.IsTriangle() ? 1 : 2;
+    const size_t indexSize = vertexCount <= 0xFF ? 1 : vertexCount <= 0xFFFF ? 2 : 4;
+    const size_t positionBytes = vertexCount * 12;
+    const size_t normalBytes = normals ? vertexCount * 12 : 0;
+    const size_t texcoordBytes = texcoords ? vertexCount * 8 : 0;
+    const size_t colorBytes = colors ? vertexCount * 4 : 0;
+    const size_t indexBytes = triangles * 3 * indexSize;
+    const size_t total = positionBytes + normalBytes + texcoordBytes + colorBytes + indexBytes;
+    // Lengths in a GLB are 32-bit, and the reader takes no file larger.
+    const uint64_t fileBytes = binary ? total : (uint64_t(total) + 2) / 3 * 4;
+    if (fileBytes > UINT32_MAX)
+        throw std::length_error("a glTF file holds at most 4 GiB; this mesh needs " +
+                                std::to_string(fileBytes) + " bytes");
+
+    if (vertexCount > 0)
+    {
+        tinygltf::Buffer& buffer = model.buffers.emplace_back();
+        buffer.data.resize(total);
+        unsigned char* data = buffer.data.data();
+        tinygltf::Primitive primitive;
+        size_t at = 0;
+        auto attribute = [&](const char* name, const void* values, size_t length, int componentType,
+                             int type, bool normalized = false)
+        {
+            if (length == 0)
+                return;
+            std::memcpy(data + at, values, length);
+            primitive.attributes[name] =
+                AddAccessor(model, at, length, TINYGLTF_TARGET_ARRAY_BUFFER, componentType, type,
+                            vertexCount, normalized);
+            at += length;
+        };
+        static_assert(sizeof(QX_3fPoint) == 12 && sizeof(QX_3fVector) == 12 &&
+                      sizeof(QX_2fPoint) == 8);
+        attribute("POSITION", mesh.m_vertices.Array(), positionBytes, TINYGLTF_COMPONENT_TYPE_FLOAT,
+                  TINYGLTF_TYPE_VEC3);
+        tinygltf::Accessor& positions = model.accessors.back();
+        positions.minValues.assign(3, std::numeric_limits<double>::infinity());
+        positions.maxValues.assign(3, -std::numeric_limits<double>::infinity());
+        for (const QX_3fPoint& p : mesh.m_vertices)
+            for (int c = 0; c < 3; ++c)
+            {
+                const double v = (&p.x)[c];
+                positions.minValues[size_t(c)] = std::min(positions.minValues[size_t(c)], v);
+                positions.maxValues[size_t(c)] = std::max(positions.maxValues[size_t(c)], v);
+            }
+        if (normals)
+            attribute("NORMAL", mesh.m_vertexNormals.Array(), normalBytes,
+                      TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3);
+        if (texcoords)
+            attribute("TEXCOORD_0", mesh.m_textureCoords.Array(), texcoordBytes,
+                      TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2);
+        if (colors)
+        {
+            std::vector<unsigned char> rgba;
+            rgba.reserve(colorBytes);
+            for (const QX_Color& c : mesh.m_colors)
+                for (int channel : {c.Red(), c.Green(), c.Blue(), 255 - c.Alpha()})
+                    rgba.push_back((unsigned char)channel);
+            attribute("COLOR_0", rgba.data(), colorBytes, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
+                      TINYGLTF_TYPE_VEC4, true);
+        }
+        if (triangles > 0)
+        {
+            if (indexSize == 1)
+                AppendIndices<uint8_t>(mesh, data + at);
+            else if (indexSize == 2)
+                AppendIndices<uint16_t>(mesh, data + at);
+            else
+                AppendIndices<uint32_t>(mesh, data + at);
+            primitive.indices =
+                AddAccessor(model, at, indexBytes, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER,
+                            indexSize == 1   ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE
+                            : indexSize == 2 ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
+                                             : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
+                            TINYGLTF_TYPE_SCALAR, triangles * 3);
+            primitive.mode = TINYGLTF_MODE_TRIANGLES;
+        }
+        else
+            // Vertices without faces stay what they are: points.
+            primitive.mode = TINYGLTF_MODE_POINTS;
+        model.meshes.emplace_back().primitives.push_back(primitive);
+        // An empty mesh gets no scene: tinygltf would write a node without properties as null.
+        model.nodes.emplace_back().mesh = 0;
+        model.scenes.emplace_back().nodes.push_back(0);
+        model.defaultScene = 0;
+    }
+
+    // tinygltf embeds the buffer: a base64 data URI in text, the BIN chunk in a GLB
+    const size_t start = out.size();
+    CStringSink sink(out);
+    std::ostream stream(&sink);
+    tinygltf::TinyGLTF writer;
+    writer.WriteGltfSceneToStream(&model, stream, !binary, binary);
+    if (out.size() - start > UINT32_MAX)
+    {
+        const size_t written = out.size() - start;
+        out.resize(start);
+        throw std::length_error("a glTF file holds at most 4 GiB; this mesh needs " +
+                                std::to_string(written) + " bytes");
+    }
 }
 
 } // namespace meshio

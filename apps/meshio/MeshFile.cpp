@@ -11,7 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace meshio
 {
@@ -102,28 +105,6 @@ bool CheckMesh(const QX_Mesh& mesh, std::string& problem)
     return true;
 }
 
-void AppendFloat(std::string& out, float value)
-{
-    // 9 significant digits single out every float.
-    char buffer[32];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.9g", double(value));
-    out.append(buffer, static_cast<size_t>(n));
-}
-
-void AppendFloatLine(std::string& out, const char* prefix, std::initializer_list<float> values)
-{
-    out += prefix;
-    bool first = true;
-    for (float value : values)
-    {
-        if (!first)
-            out += ' ';
-        first = false;
-        AppendFloat(out, value);
-    }
-    out += '\n';
-}
-
 bool ParseFloat(const char* begin, const char* end, float& value)
 {
     if (begin < end && *begin == '+')
@@ -201,31 +182,141 @@ CMeshIoResult Failure(EMeshIoStatus status, const std::string& message)
     return result;
 }
 
+// The whole file in one read: its size is known, so the bytes land once in memory.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& problem)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
     {
         problem = std::strerror(errno);
         return false;
     }
     struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode))
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
     {
-        std::fclose(file);
+        ::close(fd);
         problem = "is a directory";
         return false;
     }
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, n);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed)
+    // A regular file's size is a hint only: it may grow or shrink while it is read, and
+    // pipes and devices have none.
+    size_t used = 0;
+    bytes.resize(info.st_size > 0 ? size_t(info.st_size) : size_t(1) << 16);
+    int error = 0;
+    while (true)
+    {
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        if (n <= 0)
+            break;
+        used += size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(used);
+    if (error)
         problem = std::strerror(error);
-    return !failed;
+    return error == 0;
+}
+
+// The mode a fresh file would get: 0666 less the umask. The umask can only be read by
+// setting it, which races with other threads creating files, so the kernel's report of it
+// comes first.
+mode_t FreshFileMode()
+{
+    if (std::FILE* status = std::fopen("/proc/self/status", "r"))
+    {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return mode_t(0666 & ~mask);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The file a write replaces: a symbolic link is followed, so that the link stays and its
+// target gets the new contents, as when writing through the link in place.
+std::string WriteTarget(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error))
+        return path;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+    return error ? path : target.string();
+}
+
+// Writes the mesh into a temporary file beside the target and renames it over the target only
+// when every byte is written: a failure leaves the target as it was (which matters most when
+// it is also the input) and no temporary file behind.
+CMeshIoResult WriteThroughTemporary(const std::string& path, EMeshFormat format,
+                                    const QX_Mesh& mesh, const CMeshWriteOptions& options)
+{
+    const std::string target = WriteTarget(path);
+    const size_t slash = target.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+
+    mode_t mode;
+    struct stat existing;
+    if (::stat(target.c_str(), &existing) == 0)
+    {
+        // Replacing a file the user may not write would defeat its protection.
+        if (::access(target.c_str(), W_OK) != 0)
+            return Failure(EMeshIoStatus::CannotWrite,
+                           path + ": cannot write: " + std::strerror(errno));
+        mode = existing.st_mode & 07777;
+    }
+    else
+        mode = FreshFileMode();
+
+    std::string temporary = folder + "." + name + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return Failure(EMeshIoStatus::CannotWrite,
+                       path + ": cannot create: " + std::strerror(errno));
+    int error = 0;
+    try
+    {
+        meshio::CMeshSink sink(fd);
+        meshio::WriteFormat(format, mesh, options, sink);
+        if (!sink.Flush())
+            error = sink.Error();
+    }
+    catch (...)
+    {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (error == 0 && ::fchmod(fd, mode) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+    {
+        ::unlink(temporary.c_str());
+        return Failure(EMeshIoStatus::CannotWrite,
+                       path + ": cannot write: " + std::strerror(error));
+    }
+    return {};
+}
+
+CMeshIoResult OutOfMemory(EMeshIoStatus status, const std::string& name, const char* doing)
+{
+    return Failure(status, name + ": out of memory " + doing);
 }
 
 } // namespace
@@ -252,8 +343,11 @@ EMeshFormat MeshFormatOf(const std::string& path)
     return EMeshFormat::Unknown;
 }
 
-CMeshIoResult ReadMeshBytes(EMeshFormat format, const std::string& name, const std::string& bytes,
-                            QX_Mesh& mesh, const CMeshReadOptions& options)
+namespace
+{
+
+CMeshIoResult ReadBytes(EMeshFormat format, const std::string& name, const std::string& bytes,
+                        QX_Mesh& mesh, const CMeshReadOptions& options)
 {
     CMeshIoResult result;
     mesh.Destroy();
@@ -293,43 +387,114 @@ CMeshIoResult ReadMeshBytes(EMeshFormat format, const std::string& name, const s
     return result;
 }
 
-CMeshIoResult ReadMeshFile(const std::string& path, QX_Mesh& mesh,
-                           const CMeshReadOptions& options)
+} // namespace
+
+CMeshIoResult ReadMeshBytes(EMeshFormat format, const std::string& name, const std::string& bytes,
+                            QX_Mesh& mesh, const CMeshReadOptions& options)
+{
+    try
+    {
+        return ReadBytes(format, name, bytes, mesh, options);
+    }
+    catch (const std::bad_alloc&)
+    {
+        mesh.Destroy();
+        return OutOfMemory(EMeshIoStatus::Malformed, name, "while reading the mesh");
+    }
+}
+
+CMeshIoResult ReadMeshFile(const std::string& path, QX_Mesh& mesh, const CMeshReadOptions& options)
 {
     mesh.Destroy();
     const EMeshFormat format = MeshFormatOf(path);
     if (format == EMeshFormat::Unknown)
         return ReadMeshBytes(format, path, std::string(), mesh);
     std::string bytes, problem;
-    if (!ReadWholeFile(path, bytes, problem))
-        return Failure(EMeshIoStatus::CannotOpen, path + ": cannot read: " + problem);
+    try
+    {
+        if (!ReadWholeFile(path, bytes, problem))
+            return Failure(EMeshIoStatus::CannotOpen, path + ": cannot read: " + problem);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return OutOfMemory(EMeshIoStatus::CannotOpen, path, "for the file's bytes");
+    }
     return ReadMeshBytes(format, path, bytes, mesh, options);
 }
+
+namespace meshio
+{
+
+bool CanWrite(EMeshFormat format)
+{
+    switch (format)
+    {
+    case EMeshFormat::Obj:
+    case EMeshFormat::Ply:
+    case EMeshFormat::Stl:
+    case EMeshFormat::Off:
+    case EMeshFormat::Gltf:
+    case EMeshFormat::Glb:
+        return true;
+    case EMeshFormat::Unknown:
+        break;
+    }
+    return false;
+}
+
+void WriteFormat(EMeshFormat format, const QX_Mesh& mesh, const CMeshWriteOptions& options,
+                 CMeshSink& out)
+{
+    switch (format)
+    {
+    case EMeshFormat::Obj:
+        return WriteObj(mesh, out);
+    case EMeshFormat::Ply:
+        return WritePly(mesh, options.binary, out);
+    case EMeshFormat::Stl:
+        return WriteStl(mesh, options.binary, out);
+    case EMeshFormat::Off:
+        return WriteOff(mesh, out);
+    case EMeshFormat::Gltf:
+    case EMeshFormat::Glb:
+    {
+        // tinygltf builds the whole file in memory; the sink still writes it in one piece.
+        std::string bytes;
+        WriteGltf(mesh, format == EMeshFormat::Glb, bytes);
+        return out.Append(bytes);
+    }
+    case EMeshFormat::Unknown:
+        break;
+    }
+}
+
+} // namespace meshio
 
 bool WriteMeshBytes(EMeshFormat format, const QX_Mesh& mesh, const CMeshWriteOptions& options,
                     std::string& bytes)
 {
     bytes.clear();
-    switch (format)
+    if (!meshio::CanWrite(format))
+        return false;
+    try
     {
-    case EMeshFormat::Obj:
-        meshio::WriteObj(mesh, bytes);
+        meshio::CMeshSink sink(bytes);
+        meshio::WriteFormat(format, mesh, options, sink);
+        sink.Flush();
         return true;
-    case EMeshFormat::Ply:
-        meshio::WritePly(mesh, options.binary, bytes);
-        return true;
-    case EMeshFormat::Stl:
-        meshio::WriteStl(mesh, options.binary, bytes);
-        return true;
-    case EMeshFormat::Off:
-        meshio::WriteOff(mesh, bytes);
-        return true;
-    case EMeshFormat::Gltf:
-    case EMeshFormat::Glb:
-    case EMeshFormat::Unknown:
-        break;
     }
-    return false;
+    catch (const std::bad_alloc&)
+    {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        return false;
+    }
+    catch (const std::length_error&) // a GLB cannot say a length of 4 GiB or more
+    {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        return false;
+    }
 }
 
 CMeshIoResult WriteMeshFile(const std::string& path, const QX_Mesh& mesh,
@@ -339,19 +504,21 @@ CMeshIoResult WriteMeshFile(const std::string& path, const QX_Mesh& mesh,
     if (!meshio::CheckMesh(mesh, problem))
         return Failure(EMeshIoStatus::CannotWrite, path + ": cannot write this mesh: " + problem);
     const EMeshFormat format = MeshFormatOf(path);
-    std::string bytes;
-    if (!WriteMeshBytes(format, mesh, options, bytes))
-        return Failure(EMeshIoStatus::Unsupported,
-                       path + ": cannot write this format (use .obj, .ply, .stl or .off)");
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    if (!meshio::CanWrite(format))
+        return Failure(
+            EMeshIoStatus::Unsupported,
+            path + ": cannot write this format (use .obj, .ply, .stl, .off, .gltf or .glb)");
+    try
+    {
+        return WriteThroughTemporary(path, format, mesh, options);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return OutOfMemory(EMeshIoStatus::CannotWrite, path, "while writing the mesh");
+    }
+    catch (const std::length_error&)
+    {
         return Failure(EMeshIoStatus::CannotWrite,
-                       path + ": cannot create: " + std::strerror(errno));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int error = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-        return Failure(EMeshIoStatus::CannotWrite,
-                       path + ": cannot write: " + std::strerror(written ? errno : error));
-    return {};
+                       path + ": cannot write this mesh: a glTF file cannot hold 4 GiB or more");
+    }
 }

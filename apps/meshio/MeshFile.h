@@ -1,6 +1,6 @@
 #pragma once
 // Reading and writing mesh files, the format chosen by the file extension (case ignored):
-// .obj, .ply, .stl and .off both ways, .gltf and .glb for reading only.
+// .obj, .ply, .stl, .off, .gltf and .glb both ways.
 //
 // What readers promise:
 // - Everything the file holds is checked before it reaches the mesh: indices in range,
@@ -70,6 +70,9 @@ struct CMeshReadOptions
     // scenes that place one mesh many times); a file needing more is refused before anything
     // is allocated for it.
     int64_t maxVertices = 50'000'000;
+    // The most threads a large file is read on; 0 for as many as the machine has. The mesh,
+    // warnings and messages are the same for every value.
+    size_t threads = 0;
 };
 
 // Replaces mesh by the contents of the file at path. On failure the mesh is left empty.

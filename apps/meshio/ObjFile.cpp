@@ -1,333 +1,584 @@
-// OBJ through tinyobjloader. The loader is lenient where a mesh file must not be: a number
-// it cannot read becomes 0, indices are not checked against the element counts, and a
-// polygon's corner count is stored in one byte. So the text is scanned first, line by line,
-// to reject what is not a number and to note every face's line and corners; the loader's
-// output is then checked against that scan, and its messages carry the scan's line numbers.
+// OBJ text. A large file is cut at line ends into chunks that threads parse at once; each
+// chunk numbers its lines, elements and corners from its own start, and stitching adds what
+// the chunks before it hold, so vertices, faces and every message (line numbers included) are
+// those of one pass from the top. Lines are split at '\n' (a '\r' before it is dropped), a
+// line whose first token starts with '#' is a comment, and every number must be one whole
+// token: the lenient readers that turn a bad number into 0 are what this reader replaced.
+#include "apps/meshio/FirstUse.h"
 #include "apps/meshio/MeshFormats.h"
 
-#include <tiny_obj_loader.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sstream>
-#include <unordered_map>
 
 namespace meshio
 {
 namespace
 {
 
-// What the scan noted about one face line with three or more corners.
-struct CObjFaceLine
+// The white space of the C locale, without a call per character.
+inline bool IsSpace(char c)
 {
-    int64_t line = 0;
-    uint32_t firstCorner = 0; // into CObjScan::corners
-    uint32_t cornerCount = 0;
-};
-
-// Which optional indices a corner wrote (bit 1: texture coordinate, bit 2: normal).
-struct CObjScan
-{
-    std::vector<CObjFaceLine> faces;
-    std::vector<uint8_t> corners;
-};
-
-bool Is(const char* begin, const char* end, const char* word)
-{
-    return size_t(end - begin) == std::strlen(word) &&
-           std::memcmp(begin, word, size_t(end - begin)) == 0;
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Numbers after v, vt or vn: between min and max of them, each finite.
-bool ScanNumbers(const CSource& source, int64_t line, CTokens tokens, const char* what, int min,
-                 int max)
+struct CToken
 {
-    const char *begin, *end;
-    int count = 0;
-    while (tokens.Next(begin, end))
+    const char* begin;
+    const char* end;
+    bool Is(const char* word) const
     {
-        float value;
-        if (!ParseFloat(begin, end, value) || !std::isfinite(value))
-            return source.MalformedAtLine(line, std::string(what) + " value '" +
-                                                    std::string(begin, end) +
-                                                    "' is not a finite number");
-        ++count;
+        const size_t n = std::strlen(word);
+        return size_t(end - begin) == n && std::memcmp(begin, word, n) == 0;
     }
-    if (count < min || count > max)
-        return source.MalformedAtLine(line, std::string(what) + " has " + std::to_string(count) +
-                                                " numbers, expected " + std::to_string(min) +
-                                                (min == max ? "" : " to " + std::to_string(max)));
+    std::string Text() const { return std::string(begin, end); }
+};
+
+inline bool NextToken(const char*& at, const char* end, CToken& token)
+{
+    while (at < end && IsSpace(*at))
+        ++at;
+    if (at >= end)
+        return false;
+    token.begin = at;
+    while (at < end && !IsSpace(*at))
+        ++at;
+    token.end = at;
     return true;
 }
 
-// One corner: v, v/vt, v//vn or v/vt/vn with non-zero integers.
-bool ScanCorner(const char* begin, const char* end, uint8_t& present)
+// Corner flags: which indices a corner wrote, and which of them count back from the end.
+enum : uint8_t
 {
-    present = 0;
-    const char* parts[4] = {begin, nullptr, nullptr, nullptr};
+    kRelativeV = 1,
+    kHasVt = 2,
+    kHasVn = 4,
+    kRelativeVt = 8,
+    kRelativeVn = 16,
+};
+
+struct CObjFace
+{
+    int64_t line; // within the chunk until stitched
+    uint32_t corners;
+};
+
+// One chunk's share of the file. Indices are as written less one (absolute) or relative to
+// the chunk's own element count at that line (relative, flagged), until stitching makes
+// them global.
+// Each on cache lines of its own: threads growing neighbouring chunks must not share a line.
+struct alignas(64) CObjChunk
+{
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    std::vector<float> positions, texcoords, normals;
+    std::vector<int32_t> v, vt, vn;
+    std::vector<uint8_t> flags;
+    std::vector<CObjFace> faces;
+    std::vector<int64_t> shortFaces; // lines of faces of fewer than 3 corners
+    int64_t lines = 0;
+    // The first problem, at a line within the chunk; lines == errorLine there.
+    bool failed = false;
+    int64_t errorLine = 0;
+    std::string error;
+
+    bool Fail(int64_t line, std::string what)
+    {
+        failed = true;
+        errorLine = line;
+        error = std::move(what);
+        return false;
+    }
+};
+
+// Numbers after v, vt or vn: between min and max of them, each finite; the first `keep` go to
+// out, missing ones as 0.
+bool ParseNumbers(CObjChunk& chunk, int64_t line, const char* at, const char* end, const char* what,
+                  int min, int max, int keep, std::vector<float>& out)
+{
+    CToken token;
+    int count = 0;
+    float values[3] = {0, 0, 0};
+    while (NextToken(at, end, token))
+    {
+        float value;
+        if (!ParseFloat(token.begin, token.end, value) || !std::isfinite(value))
+            return chunk.Fail(line, std::string(what) + " value '" + token.Text() +
+                                        "' is not a finite number");
+        if (count < keep)
+            values[count] = value;
+        ++count;
+    }
+    if (count < min || count > max)
+        return chunk.Fail(line, std::string(what) + " has " + std::to_string(count) +
+                                    " numbers, expected " + std::to_string(min) +
+                                    (min == max ? "" : " to " + std::to_string(max)));
+    out.insert(out.end(), values, values + keep);
+    return true;
+}
+
+// One index of a corner: a non-zero 32-bit integer, made zero-based or relative to count.
+bool ParseIndex(const char* begin, const char* end, size_t count, int32_t& index, bool& relative)
+{
+    int64_t value;
+    if (!ParseInt(begin, end, value) || value == 0 || value < INT32_MIN || value > INT32_MAX)
+        return false;
+    relative = value < 0;
+    index = int32_t(relative ? int64_t(count) + value : value - 1);
+    return true;
+}
+
+// One corner: v, v/vt, v//vn or v/vt/vn.
+bool ParseCorner(CObjChunk& chunk, const CToken& token)
+{
+    const char* parts[3] = {token.begin, nullptr, nullptr};
+    const char* ends[3] = {token.end, nullptr, nullptr};
     int count = 1;
-    for (const char* p = begin; p < end; ++p)
+    for (const char* p = token.begin; p < token.end; ++p)
         if (*p == '/')
         {
             if (count == 3)
                 return false;
-            parts[count++] = p + 1;
+            ends[count - 1] = p;
+            parts[count] = p + 1;
+            ends[count] = token.end;
+            ++count;
         }
+    int32_t index[3] = {0, -1, -1};
+    uint8_t flags = 0;
+    const size_t counts[3] = {chunk.positions.size() / 3, chunk.texcoords.size() / 2,
+                              chunk.normals.size() / 3};
     for (int i = 0; i < count; ++i)
     {
-        const char* partEnd = i + 1 < count ? parts[i + 1] - 1 : end;
-        if (partEnd == parts[i] && i > 0)
+        if (i == 1 && count == 3 && parts[i] == ends[i])
             continue; // "v//vn" leaves the texture coordinate out
-        int64_t value;
-        if (!ParseInt(parts[i], partEnd, value) || value == 0 || value < INT32_MIN ||
-            value > INT32_MAX)
+        bool relative;
+        if (!ParseIndex(parts[i], ends[i], counts[i], index[i], relative))
             return false;
-        if (i > 0)
-            present |= uint8_t(1 << i);
+        if (i == 1)
+            flags |= kHasVt | (relative ? kRelativeVt : 0);
+        else if (i == 2)
+            flags |= kHasVn | (relative ? kRelativeVn : 0);
+        else if (relative)
+            flags |= kRelativeV;
     }
+    chunk.v.push_back(index[0]);
+    chunk.vt.push_back(index[1]);
+    chunk.vn.push_back(index[2]);
+    chunk.flags.push_back(flags);
     return true;
 }
 
-bool Scan(const CSource& source, CObjScan& scan)
+void ParseChunk(CObjChunk& chunk)
 {
-    CLineReader lines(source.bytes);
-    const char *lineBegin, *lineEnd;
-    while (lines.Next(lineBegin, lineEnd))
+    const char* at = chunk.begin;
+    while (at < chunk.end)
     {
-        const int64_t line = lines.LineNumber();
-        CTokens tokens(lineBegin, lineEnd);
-        const char *begin, *end;
-        if (!tokens.Next(begin, end) || *begin == '#')
+        const char* newline =
+            static_cast<const char*>(std::memchr(at, '\n', size_t(chunk.end - at)));
+        const char* lineEnd = newline ? newline : chunk.end;
+        const char* next = newline ? newline + 1 : chunk.end;
+        if (lineEnd > at && lineEnd[-1] == '\r')
+            --lineEnd;
+        const int64_t line = ++chunk.lines;
+        CToken keyword;
+        const char* cursor = at;
+        at = next;
+        if (!NextToken(cursor, lineEnd, keyword) || *keyword.begin == '#')
             continue;
-        if (Is(begin, end, "v"))
+        if (keyword.end - keyword.begin > 2)
+            continue; // no keyword this reader keeps is longer
+        if (keyword.Is("v"))
         {
             // x y z, an optional weight, or x y z r g b
-            if (!ScanNumbers(source, line, tokens, "vertex", 3, 7))
-                return false;
+            if (!ParseNumbers(chunk, line, cursor, lineEnd, "vertex", 3, 7, 3, chunk.positions))
+                return;
         }
-        else if (Is(begin, end, "vt"))
+        else if (keyword.Is("vt"))
         {
-            if (!ScanNumbers(source, line, tokens, "texture coordinate", 1, 3))
-                return false;
+            if (!ParseNumbers(chunk, line, cursor, lineEnd, "texture coordinate", 1, 3, 2,
+                              chunk.texcoords))
+                return;
         }
-        else if (Is(begin, end, "vn"))
+        else if (keyword.Is("vn"))
         {
-            if (!ScanNumbers(source, line, tokens, "normal", 3, 3))
-                return false;
+            if (!ParseNumbers(chunk, line, cursor, lineEnd, "normal", 3, 3, 3, chunk.normals))
+                return;
         }
-        else if (Is(begin, end, "f"))
+        else if (keyword.Is("f"))
         {
-            CObjFaceLine face;
-            face.line = line;
-            face.firstCorner = static_cast<uint32_t>(scan.corners.size());
-            while (tokens.Next(begin, end))
+            const size_t first = chunk.v.size();
+            CToken token;
+            while (NextToken(cursor, lineEnd, token))
+                if (!ParseCorner(chunk, token))
+                {
+                    chunk.Fail(line, "face corner '" + token.Text() +
+                                         "' is not of the form v, v/vt, v//vn or v/vt/vn with "
+                                         "indices other than 0");
+                    return;
+                }
+            const size_t corners = chunk.v.size() - first;
+            if (corners < 3)
             {
-                uint8_t present;
-                if (!ScanCorner(begin, end, present))
-                    return source.MalformedAtLine(line, "face corner '" + std::string(begin, end) +
-                                                            "' is not of the form v, v/vt, "
-                                                            "v//vn or v/vt/vn with indices "
-                                                            "other than 0");
-                scan.corners.push_back(present);
-                ++face.cornerCount;
-            }
-            if (scan.corners.size() > UINT32_MAX)
-                return source.MalformedAtLine(line, "too many face corners");
-            if (face.cornerCount < 3)
-            {
-                // The loader drops such faces too, so the face lists stay in step.
-                scan.corners.resize(face.firstCorner);
-                source.Warn("line " + std::to_string(line) +
-                            ": face of fewer than 3 corners skipped");
+                chunk.v.resize(first);
+                chunk.vt.resize(first);
+                chunk.vn.resize(first);
+                chunk.flags.resize(first);
+                chunk.shortFaces.push_back(line);
                 continue;
             }
-            scan.faces.push_back(face);
+            if (corners > UINT32_MAX)
+            {
+                chunk.Fail(line, "too many face corners");
+                return;
+            }
+            chunk.faces.push_back({line, uint32_t(corners)});
         }
     }
-    return true;
 }
 
-// The loader must not open material files: a mesh reader reads only the file it was given.
-class CNoMaterials : public tinyobj::MaterialReader
+// Chunks of about this size are worth a thread of their own.
+constexpr size_t kChunkBytes = size_t(1) << 20;
+
+std::vector<CObjChunk> Split(const std::string& bytes)
 {
-public:
-    bool operator()(const std::string&, std::vector<tinyobj::material_t>*,
-                    std::map<std::string, int>*, std::string*, std::string*) override
+    const size_t pieces = std::clamp<size_t>(bytes.size() / kChunkBytes, 1, 256);
+    std::vector<CObjChunk> chunks;
+    const char* data = bytes.data();
+    const char* end = data + bytes.size();
+    const char* at = data;
+    for (size_t i = 1; i <= pieces && at < end; ++i)
     {
-        return true;
+        const char* stop = i == pieces ? end : data + bytes.size() / pieces * i;
+        if (stop < at)
+            stop = at;
+        if (stop < end)
+        {
+            const void* newline = std::memchr(stop, '\n', size_t(end - stop));
+            stop = newline ? static_cast<const char*>(newline) + 1 : end;
+        }
+        chunks.emplace_back();
+        chunks.back().begin = at;
+        chunks.back().end = stop;
+        at = stop;
     }
-};
-
-struct CCornerKey
-{
-    int v, vt, vn;
-    bool operator==(const CCornerKey&) const = default;
-};
-
-struct CCornerKeyHash
-{
-    size_t operator()(const CCornerKey& k) const
-    {
-        uint64_t h = uint32_t(k.v);
-        h = h * 0x9E3779B97F4A7C15ULL ^ uint32_t(k.vt);
-        h = h * 0x9E3779B97F4A7C15ULL ^ uint32_t(k.vn);
-        return size_t(h ^ (h >> 29));
-    }
-};
-
-std::string FirstLine(const std::string& text)
-{
-    const size_t stop = text.find('\n');
-    return text.substr(0, stop);
+    return chunks;
 }
 
 } // namespace
 
 bool ReadObj(const CSource& source, QX_Mesh& mesh)
 {
-    // scan the text for numbers and faces
-    CObjScan scan;
-    if (!Scan(source, scan))
-        return false;
+    std::vector<CObjChunk> chunks = Split(source.bytes);
+    ParallelFor(
+        chunks.size(), [&](size_t i) { ParseChunk(chunks[i]); }, source.options.threads);
 
-    // parse it with the loader, without triangulation so that polygons stay whole
-    tinyobj::attrib_t attrib;
-    std::vector<tinyobj::shape_t> shapes;
-    std::vector<tinyobj::material_t> materials;
-    std::string warn, err;
-    std::istringstream stream(source.bytes);
-    CNoMaterials noMaterials;
-    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &stream, &noMaterials, false,
-                          false))
-        return source.Malformed(err.empty() ? "cannot parse" : FirstLine(err));
-
-    // check the loader's faces against the scan, joining all shapes in file order
-    const int64_t positionCount = int64_t(attrib.vertices.size() / 3);
-    const int64_t texcoordCount = int64_t(attrib.texcoords.size() / 2);
-    const int64_t normalCount = int64_t(attrib.normals.size() / 3);
-    size_t faceCount = 0, cornerTotal = 0;
-    for (const tinyobj::shape_t& shape : shapes)
+    // The first problem in file order; the warnings of the lines before it stand.
+    int64_t lineBase = 0;
+    for (const CObjChunk& chunk : chunks)
     {
-        faceCount += shape.mesh.num_face_vertices.size();
-        cornerTotal += shape.mesh.indices.size();
+        for (int64_t line : chunk.shortFaces)
+            source.Warn("line " + std::to_string(lineBase + line) +
+                        ": face of fewer than 3 corners skipped");
+        if (chunk.failed)
+            return source.MalformedAtLine(lineBase + chunk.errorLine, chunk.error);
+        lineBase += chunk.lines;
     }
-    if (faceCount != scan.faces.size() || cornerTotal != scan.corners.size())
-        return source.Malformed("the faces could not be read consistently");
-    if (positionCount > INT32_MAX || cornerTotal > size_t(INT32_MAX))
+
+    // Where each chunk's elements and corners start in the whole file.
+    struct CBase
+    {
+        size_t p, t, n, corners, faces;
+        int64_t line;
+    };
+    std::vector<CBase> bases(chunks.size() + 1, CBase{0, 0, 0, 0, 0, 0});
+    for (size_t i = 0; i < chunks.size(); ++i)
+    {
+        const CObjChunk& c = chunks[i];
+        bases[i + 1] = {bases[i].p + c.positions.size() / 3, bases[i].t + c.texcoords.size() / 2,
+                        bases[i].n + c.normals.size() / 3,   bases[i].corners + c.v.size(),
+                        bases[i].faces + c.faces.size(),     bases[i].line + c.lines};
+    }
+    const CBase& total = bases.back();
+    if (total.p > size_t(INT32_MAX) || total.corners > size_t(INT32_MAX))
         return source.Malformed("too many vertices for one mesh");
 
-    bool allTexcoords = true, allNormals = true;
-    size_t corner = 0;
-    for (const tinyobj::shape_t& shape : shapes)
-        for (const tinyobj::index_t& index : shape.mesh.indices)
+    // Indices made global and checked, each chunk on its own; the first bad corner in file
+    // order is the one reported.
+    std::vector<int32_t> v(total.corners), vt(total.corners), vn(total.corners);
+    std::vector<std::string> problems(chunks.size());
+    std::vector<int64_t> problemLines(chunks.size(), 0);
+    std::vector<char> texcoordsEverywhere(chunks.size(), 1), normalsEverywhere(chunks.size(), 1);
+    ParallelFor(
+        chunks.size(),
+        [&](size_t i)
         {
-            size_t face = 0; // found lazily for the message only
-            auto lineOf = [&]()
+            const CObjChunk& chunk = chunks[i];
+            const CBase& base = bases[i];
+            size_t corner = 0;
+            // Kept here and stored once: the flags of neighbouring chunks share a cache line.
+            bool texcoordsHere = true, normalsHere = true;
+            auto resolve = [&](int32_t index, bool relative, size_t offset, size_t count,
+                               const char* what, int32_t& out)
             {
-                while (face + 1 < scan.faces.size() && scan.faces[face + 1].firstCorner <= corner)
-                    ++face;
-                return scan.faces[face].line;
-            };
-            const uint8_t present = scan.corners[corner];
-            auto check = [&](int value, int64_t count, bool written, const char* what)
-            {
-                if (!written)
-                    return value == -1 || source.MalformedAtLine(lineOf(), "unexpected index");
-                if (value < 0 || value >= count)
-                    return source.MalformedAtLine(
-                        lineOf(), std::string(what) + " index out of range (the file has " +
-                                      std::to_string(count) + ")");
+                const int64_t global = relative ? int64_t(offset) + index : index;
+                if (global < 0 || global >= int64_t(count))
+                {
+                    problems[i] = std::string(what) + " index out of range (the file has " +
+                                  std::to_string(count) + ")";
+                    return false;
+                }
+                out = int32_t(global);
                 return true;
             };
-            if (!check(index.vertex_index, positionCount, true, "vertex") ||
-                !check(index.texcoord_index, texcoordCount, present & 2, "texture coordinate") ||
-                !check(index.normal_index, normalCount, present & 4, "normal"))
-                return false;
-            allTexcoords = allTexcoords && (present & 2);
-            allNormals = allNormals && (present & 4);
-            ++corner;
-        }
-    if (!allTexcoords && texcoordCount > 0)
-        source.Warn("texture coordinates dropped: not every face corner has one");
-    if (!allNormals && normalCount > 0)
-        source.Warn("normals dropped: not every face corner has one");
-
-    // one mesh vertex per distinct corner, in order of first use
-    std::unordered_map<CCornerKey, int, CCornerKeyHash> vertexOf;
-    vertexOf.reserve(cornerTotal);
-    std::vector<int> polygon;
-    size_t faceIndex = 0;
-    for (const tinyobj::shape_t& shape : shapes)
-    {
-        size_t next = 0;
-        for (size_t f = 0; f < shape.mesh.num_face_vertices.size(); ++f, ++faceIndex)
-        {
-            polygon.clear();
-            for (uint32_t k = 0; k < scan.faces[faceIndex].cornerCount; ++k)
-            {
-                const tinyobj::index_t& index = shape.mesh.indices[next++];
-                const CCornerKey key{index.vertex_index, allTexcoords ? index.texcoord_index : -1,
-                                     allNormals ? index.normal_index : -1};
-                auto [it, added] = vertexOf.try_emplace(key, mesh.VertexCount());
-                if (added)
+            for (const CObjFace& face : chunk.faces)
+                for (uint32_t k = 0; k < face.corners; ++k, ++corner)
                 {
-                    const float* p = &attrib.vertices[size_t(key.v) * 3];
-                    mesh.m_vertices.Append(QX_3fPoint(p[0], p[1], p[2]));
-                    if (allTexcoords)
+                    const uint8_t flags = chunk.flags[corner];
+                    const size_t at = base.corners + corner;
+                    vt[at] = vn[at] = -1;
+                    if (!resolve(chunk.v[corner], flags & kRelativeV, base.p, total.p, "vertex",
+                                 v[at]) ||
+                        ((flags & kHasVt) && !resolve(chunk.vt[corner], flags & kRelativeVt, base.t,
+                                                      total.t, "texture coordinate", vt[at])) ||
+                        ((flags & kHasVn) && !resolve(chunk.vn[corner], flags & kRelativeVn, base.n,
+                                                      total.n, "normal", vn[at])))
                     {
-                        const float* t = &attrib.texcoords[size_t(key.vt) * 2];
-                        mesh.m_textureCoords.Append(QX_2fPoint(t[0], t[1]));
+                        problemLines[i] = base.line + face.line;
+                        return;
                     }
-                    if (allNormals)
-                    {
-                        const float* n = &attrib.normals[size_t(key.vn) * 3];
-                        mesh.m_vertexNormals.Append(QX_3fVector(n[0], n[1], n[2]));
-                    }
+                    texcoordsHere = texcoordsHere && (flags & kHasVt);
+                    normalsHere = normalsHere && (flags & kHasVn);
                 }
-                polygon.push_back(it->second);
-            }
-            AppendPolygon(mesh, polygon.data(), polygon.size());
-        }
-        if (next != shape.mesh.indices.size())
-            return source.Malformed("the faces could not be read consistently");
+            texcoordsEverywhere[i] = texcoordsHere;
+            normalsEverywhere[i] = normalsHere;
+        },
+        source.options.threads);
+    bool allTexcoords = true, allNormals = true;
+    for (size_t i = 0; i < chunks.size(); ++i)
+    {
+        if (!problems[i].empty())
+            return source.MalformedAtLine(problemLines[i], problems[i]);
+        allTexcoords = allTexcoords && texcoordsEverywhere[i];
+        allNormals = allNormals && normalsEverywhere[i];
     }
+    if (!allTexcoords && total.t > 0)
+        source.Warn("texture coordinates dropped: not every face corner has one");
+    if (!allNormals && total.n > 0)
+        source.Warn("normals dropped: not every face corner has one");
+    if (!allTexcoords)
+        std::fill(vt.begin(), vt.end(), -1);
+    if (!allNormals)
+        std::fill(vn.begin(), vn.end(), -1);
+
+    // The element arrays of the whole file, to pick the vertices' values from.
+    std::vector<float> positions(total.p * 3), texcoords, normals;
+    if (allTexcoords)
+        texcoords.resize(total.t * 2);
+    if (allNormals)
+        normals.resize(total.n * 3);
+    ParallelFor(
+        chunks.size(),
+        [&](size_t i)
+        {
+            CObjChunk& chunk = chunks[i];
+            std::copy(chunk.positions.begin(), chunk.positions.end(),
+                      positions.begin() + ptrdiff_t(bases[i].p * 3));
+            if (allTexcoords)
+                std::copy(chunk.texcoords.begin(), chunk.texcoords.end(),
+                          texcoords.begin() + ptrdiff_t(bases[i].t * 2));
+            if (allNormals)
+                std::copy(chunk.normals.begin(), chunk.normals.end(),
+                          normals.begin() + ptrdiff_t(bases[i].n * 3));
+            chunk.positions = {};
+            chunk.texcoords = {};
+            chunk.normals = {};
+            chunk.v = {};
+            chunk.vt = {};
+            chunk.vn = {};
+            chunk.flags = {};
+        },
+        source.options.threads);
+
+    // One mesh vertex per distinct corner, in order of first use.
+    const size_t threads = source.options.threads;
+    std::vector<uint32_t> vertexOf, first;
+    NumberByFirstUse(
+        total.corners,
+        [&](size_t c) {
+            return CKey3{uint32_t(v[c]), uint32_t(vt[c]), uint32_t(vn[c])};
+        },
+        threads, vertexOf, first);
+    const int vertices = int(first.size());
+    mesh.m_vertices.SetCount(vertices);
+    if (allTexcoords)
+        mesh.m_textureCoords.SetCount(vertices);
+    if (allNormals)
+        mesh.m_vertexNormals.SetCount(vertices);
+    const size_t vertexPieces = PieceCount(first.size(), size_t(1) << 16);
+    ParallelFor(
+        vertexPieces,
+        [&](size_t piece)
+        {
+            const size_t end = PieceBegin(piece + 1, vertexPieces, first.size());
+            for (size_t vertex = PieceBegin(piece, vertexPieces, first.size()); vertex < end;
+                 ++vertex)
+            {
+                const uint32_t c = first[vertex];
+                const float* p = &positions[size_t(v[c]) * 3];
+                mesh.m_vertices[int(vertex)] = QX_3fPoint(p[0], p[1], p[2]);
+                if (allTexcoords)
+                {
+                    const float* t = &texcoords[size_t(vt[c]) * 2];
+                    mesh.m_textureCoords[int(vertex)] = QX_2fPoint(t[0], t[1]);
+                }
+                if (allNormals)
+                {
+                    const float* n = &normals[size_t(vn[c]) * 3];
+                    mesh.m_vertexNormals[int(vertex)] = QX_3fVector(n[0], n[1], n[2]);
+                }
+            }
+        },
+        threads);
+
+    // Faces chunk by chunk into their places: a polygon of n > 4 corners fans into n - 2.
+    std::vector<size_t> faceBase(chunks.size() + 1, 0);
+    for (size_t i = 0; i < chunks.size(); ++i)
+    {
+        size_t n = 0;
+        for (const CObjFace& face : chunks[i].faces)
+            n += face.corners <= 4 ? 1 : face.corners - 2;
+        faceBase[i + 1] = faceBase[i] + n;
+    }
+    if (faceBase.back() > size_t(INT32_MAX))
+        return source.Malformed("too many faces for one mesh");
+    mesh.m_faces.SetCount(int(faceBase.back()));
+    QX_MeshFace* faces = mesh.m_faces.Array();
+    const int* corners = reinterpret_cast<const int*>(vertexOf.data());
+    ParallelFor(
+        chunks.size(),
+        [&](size_t i)
+        {
+            size_t corner = bases[i].corners, out = faceBase[i];
+            for (const CObjFace& face : chunks[i].faces)
+            {
+                const int* c = corners + corner;
+                if (face.corners <= 4)
+                    faces[out++] =
+                        QX_MeshFace{{c[0], c[1], c[2], c[std::min<uint32_t>(3, face.corners - 1)]}};
+                else
+                    for (uint32_t k = 1; k + 1 < face.corners; ++k)
+                        faces[out++] = QX_MeshFace{{c[0], c[k], c[k + 1], c[k + 1]}};
+                corner += face.corners;
+            }
+        },
+        threads);
     return true;
 }
 
-void WriteObj(const QX_Mesh& mesh, std::string& out)
+void WriteObj(const QX_Mesh& mesh, CMeshSink& out)
 {
     const bool texcoords = mesh.HasTextureCoordinates();
     const bool normals = mesh.HasVertexNormals();
-    out += "# ";
-    out += std::to_string(mesh.VertexCount()) + " vertices, " + std::to_string(mesh.FaceCount()) +
-           " faces\n";
-    for (const QX_3fPoint& p : mesh.m_vertices)
-        AppendFloatLine(out, "v ", {p.x, p.y, p.z});
-    if (texcoords)
-        for (const QX_2fPoint& t : mesh.m_textureCoords)
-            AppendFloatLine(out, "vt ", {t.x, t.y});
-    if (normals)
-        for (const QX_3fVector& n : mesh.m_vertexNormals)
-            AppendFloatLine(out, "vn ", {n.x, n.y, n.z});
-    for (const QX_MeshFace& face : mesh.m_faces)
-    {
-        out += 'f';
-        for (int corner = 0; corner < (face.IsTriangle() ? 3 : 4); ++corner)
-        {
-            const std::string index = std::to_string(face.vi[corner] + 1);
-            out += ' ';
-            out += index;
-            if (texcoords || normals)
-            {
-                out += '/';
-                if (texcoords)
-                    out += index;
-                if (normals)
-                    out += '/' + index;
-            }
-        }
-        out += '\n';
-    }
+    const std::string head = "# " + std::to_string(mesh.VertexCount()) + " vertices, " +
+                             std::to_string(mesh.FaceCount()) + " faces\n";
+    out.Append(head);
+
+    // The sections one after another as blocks of lines, so that the threads stay busy across
+    // the change from vertices to faces.
+    const size_t vertexBlocks = (size_t(mesh.VertexCount()) + kBlockItems - 1) / kBlockItems;
+    const size_t faceBlocks = (size_t(mesh.FaceCount()) + kBlockItems - 1) / kBlockItems;
+    const size_t sections[4] = {vertexBlocks, texcoords ? vertexBlocks : 0,
+                                normals ? vertexBlocks : 0, faceBlocks};
+    size_t total = 0;
+    for (size_t blocks : sections)
+        total += blocks;
+    FormatBlocks(out, total, 8,
+                 [&](size_t block, CTextBlock& text)
+                 {
+                     int section = 0;
+                     while (block >= sections[section])
+                         block -= sections[section++];
+                     const int count = section == 3 ? mesh.FaceCount() : mesh.VertexCount();
+                     const int first = int(block * kBlockItems);
+                     const int last = int(std::min(size_t(count), (block + 1) * kBlockItems));
+                     // A face line holds at most four corners of three indices.
+                     const size_t lineChars =
+                         section == 3 ? 4 * (3 * kNumberChars + 3) + 3 : 3 * (kNumberChars + 1) + 3;
+                     char* p = text.Room(size_t(last - first) * lineChars);
+                     for (int i = first; i < last; ++i)
+                     {
+                         switch (section)
+                         {
+                         case 0:
+                         {
+                             const QX_3fPoint& v = mesh.m_vertices[i];
+                             *p++ = 'v';
+                             for (float x : {v.x, v.y, v.z})
+                             {
+                                 *p++ = ' ';
+                                 p = PutFloat(p, x);
+                             }
+                             break;
+                         }
+                         case 1:
+                         {
+                             const QX_2fPoint& t = mesh.m_textureCoords[i];
+                             *p++ = 'v';
+                             *p++ = 't';
+                             for (float x : {t.x, t.y})
+                             {
+                                 *p++ = ' ';
+                                 p = PutFloat(p, x);
+                             }
+                             break;
+                         }
+                         case 2:
+                         {
+                             const QX_3fVector& n = mesh.m_vertexNormals[i];
+                             *p++ = 'v';
+                             *p++ = 'n';
+                             for (float x : {n.x, n.y, n.z})
+                             {
+                                 *p++ = ' ';
+                                 p = PutFloat(p, x);
+                             }
+                             break;
+                         }
+                         default:
+                         {
+                             const QX_MeshFace& face = mesh.m_faces[i];
+                             *p++ = 'f';
+                             for (int corner = 0; corner < (face.IsTriangle() ? 3 : 4); ++corner)
+                             {
+                                 const int64_t index = int64_t(face.vi[corner]) + 1;
+                                 *p++ = ' ';
+                                 char* const start = p;
+                                 p = PutInt(p, index);
+                                 if (texcoords || normals)
+                                 {
+                                     const size_t digits = size_t(p - start);
+                                     *p++ = '/';
+                                     if (texcoords)
+                                     {
+                                         std::memcpy(p, start, digits);
+                                         p += digits;
+                                     }
+                                     if (normals)
+                                     {
+                                         *p++ = '/';
+                                         std::memcpy(p, start, digits);
+                                         p += digits;
+                                     }
+                                 }
+                             }
+                             break;
+                         }
+                         }
+                         *p++ = '\n';
+                     }
+                     text.Commit(p);
+                 });
 }
 
 } // namespace meshio

@@ -195,56 +195,77 @@ bool ReadOff(const CSource& source, QX_Mesh& mesh)
     return true;
 }
 
-void WriteOff(const QX_Mesh& mesh, std::string& out)
+void WriteOff(const QX_Mesh& mesh, CMeshSink& out)
 {
     const bool normals = mesh.HasVertexNormals();
     const bool colors = mesh.HasVertexColors();
     const bool texcoords = mesh.HasTextureCoordinates();
-    out += texcoords ? "ST" : "";
-    out += colors ? "C" : "";
-    out += normals ? "N" : "";
-    out += "OFF\n" + std::to_string(mesh.VertexCount()) + ' ' + std::to_string(mesh.FaceCount()) +
-           " 0\n";
-    auto number = [&](float value)
-    {
-        out += ' ';
-        AppendFloat(out, value);
-    };
-    for (int v = 0; v < mesh.VertexCount(); ++v)
-    {
-        const QX_3fPoint& p = mesh.m_vertices[v];
-        AppendFloat(out, p.x);
-        number(p.y);
-        number(p.z);
-        if (normals)
-        {
-            const QX_3fVector& n = mesh.m_vertexNormals[v];
-            number(n.x);
-            number(n.y);
-            number(n.z);
-        }
-        if (colors)
-        {
-            // c / 255 as a float reads back to the same byte.
-            const QX_Color c = mesh.m_colors[v];
-            for (int channel : {c.Red(), c.Green(), c.Blue(), c.Alpha()})
-                number(float(channel) / 255.0f);
-        }
-        if (texcoords)
-        {
-            number(mesh.m_textureCoords[v].x);
-            number(mesh.m_textureCoords[v].y);
-        }
-        out += '\n';
-    }
-    for (const QX_MeshFace& face : mesh.m_faces)
-    {
-        const int corners = face.IsTriangle() ? 3 : 4;
-        out += std::to_string(corners);
-        for (int k = 0; k < corners; ++k)
-            out += ' ' + std::to_string(face.vi[k]);
-        out += '\n';
-    }
+    std::string header = texcoords ? "ST" : "";
+    header += colors ? "C" : "";
+    header += normals ? "N" : "";
+    header += "OFF\n" + std::to_string(mesh.VertexCount()) + ' ' +
+              std::to_string(mesh.FaceCount()) + " 0\n";
+    out.Append(header);
+
+    const size_t vertexBlocks = (size_t(mesh.VertexCount()) + kBlockItems - 1) / kBlockItems;
+    const size_t faceBlocks = (size_t(mesh.FaceCount()) + kBlockItems - 1) / kBlockItems;
+    FormatBlocks(out, vertexBlocks + faceBlocks, 8,
+                 [&](size_t block, CTextBlock& text)
+                 {
+                     const bool faces = block >= vertexBlocks;
+                     if (faces)
+                         block -= vertexBlocks;
+                     const int count = faces ? mesh.FaceCount() : mesh.VertexCount();
+                     const int first = int(block * kBlockItems);
+                     const int last = int(std::min(size_t(count), (block + 1) * kBlockItems));
+                     char* p = text.Room(size_t(last - first) * 13 * (kNumberChars + 1));
+                     auto number = [&](float value)
+                     {
+                         p = PutFloat(p, value);
+                         *p++ = ' ';
+                     };
+                     for (int i = first; i < last; ++i)
+                     {
+                         if (faces)
+                         {
+                             const QX_MeshFace& face = mesh.m_faces[i];
+                             const int corners = face.IsTriangle() ? 3 : 4;
+                             p = PutInt(p, corners);
+                             for (int k = 0; k < corners; ++k)
+                             {
+                                 *p++ = ' ';
+                                 p = PutInt(p, face.vi[k]);
+                             }
+                             *p++ = '\n';
+                             continue;
+                         }
+                         const QX_3fPoint& v = mesh.m_vertices[i];
+                         number(v.x);
+                         number(v.y);
+                         number(v.z);
+                         if (normals)
+                         {
+                             const QX_3fVector& n = mesh.m_vertexNormals[i];
+                             number(n.x);
+                             number(n.y);
+                             number(n.z);
+                         }
+                         if (colors)
+                         {
+                             // c / 255 as a float reads back to the same byte.
+                             const QX_Color c = mesh.m_colors[i];
+                             for (int channel : {c.Red(), c.Green(), c.Blue(), c.Alpha()})
+                                 number(float(channel) / 255.0f);
+                         }
+                         if (texcoords)
+                         {
+                             number(mesh.m_textureCoords[i].x);
+                             number(mesh.m_textureCoords[i].y);
+                         }
+                         p[-1] = '\n';
+                     }
+                     text.Commit(p);
+                 });
 }
 
 } // namespace meshio

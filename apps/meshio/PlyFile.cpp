@@ -282,6 +282,7 @@ public:
                         : m_source.MalformedAtLine(m_line, what);
     }
     bool Binary() const { return m_binary; }
+    size_t BytesLeft() const { return m_source.bytes.size() - m_pos; }
 
 private:
     bool ReadBinary(EPlyType type, double& value)
@@ -357,13 +358,15 @@ private:
     int64_t m_line;
 };
 
-// The least number of bytes one element needs: every scalar, and every list's count.
+// The least number of bytes one element needs: every scalar, and every list's count. In text
+// even an element without properties is a line of its own; in binary it takes no bytes and is
+// never walked.
 uint64_t MinimumBytes(const CPlyElement& element, bool binary)
 {
     uint64_t bytes = 0;
     for (const CPlyProperty& p : element.properties)
         bytes += binary ? TypeSize(p.isList ? p.countType : p.type) : 2;
-    return bytes;
+    return binary ? bytes : std::max<uint64_t>(bytes, 1);
 }
 
 bool Has(const CPlyElement& element, ERole role)
@@ -435,6 +438,8 @@ bool ReadPly(const CSource& source, QX_Mesh& mesh)
             if (colors)
                 mesh.m_colors.SetCount(vertexCount);
         }
+        if (element.properties.empty())
+            continue; // nothing to read, however many items it declares
         for (uint64_t item = 0; item < element.count; ++item)
         {
             double rgba[4] = {0, 0, 0, 0};
@@ -447,7 +452,12 @@ bool ReadPly(const CSource& source, QX_Mesh& mesh)
                         return false;
                     if (count < 0)
                         return cursor.Fail("negative list length");
-                    // A list cannot be longer than the bytes left; checked as it is read.
+                    // Every item takes a byte at least, so a list longer than the bytes left
+                    // is refused before its count is used as a number of steps.
+                    if (count > double(cursor.BytesLeft()))
+                        return cursor.Fail("a list of " +
+                                           std::to_string(uint64_t(std::fmin(count, 1e19))) +
+                                           " items is longer than the rest of the file");
                     polygon.clear();
                     for (int64_t k = 0; k < int64_t(count); ++k)
                     {
@@ -527,93 +537,102 @@ bool ReadPly(const CSource& source, QX_Mesh& mesh)
     return true;
 }
 
-namespace
-{
-
-template <class T> void AppendBinary(std::string& out, T value)
-{
-    char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    out.append(bytes, sizeof(T));
-}
-
-} // namespace
-
-void WritePly(const QX_Mesh& mesh, bool binary, std::string& out)
+void WritePly(const QX_Mesh& mesh, bool binary, CMeshSink& out)
 {
     const bool normals = mesh.HasVertexNormals();
     const bool texcoords = mesh.HasTextureCoordinates();
     const bool colors = mesh.HasVertexColors();
-    out += "ply\nformat ";
-    out += binary ? "binary_little_endian" : "ascii";
-    out += " 1.0\nelement vertex " + std::to_string(mesh.VertexCount()) +
-           "\nproperty float x\nproperty float y\nproperty float z\n";
+    std::string header = "ply\nformat ";
+    header += binary ? "binary_little_endian" : "ascii";
+    header += " 1.0\nelement vertex " + std::to_string(mesh.VertexCount()) +
+              "\nproperty float x\nproperty float y\nproperty float z\n";
     if (normals)
-        out += "property float nx\nproperty float ny\nproperty float nz\n";
+        header += "property float nx\nproperty float ny\nproperty float nz\n";
     if (texcoords)
-        out += "property float s\nproperty float t\n";
+        header += "property float s\nproperty float t\n";
     if (colors)
-        out += "property uchar red\nproperty uchar green\nproperty uchar blue\n"
-               "property uchar alpha\n";
-    out += "element face " + std::to_string(mesh.FaceCount()) +
-           "\nproperty list uchar int vertex_indices\nend_header\n";
+        header += "property uchar red\nproperty uchar green\nproperty uchar blue\n"
+                  "property uchar alpha\n";
+    header += "element face " + std::to_string(mesh.FaceCount()) +
+              "\nproperty list uchar int vertex_indices\nend_header\n";
+    out.Append(header);
 
-    auto real = [&](float value, bool last)
-    {
-        if (binary)
-            return AppendBinary(out, value);
-        AppendFloat(out, value);
-        out += last ? '\n' : ' ';
-    };
-    auto byte = [&](int value, bool last)
-    {
-        if (binary)
-            return AppendBinary(out, uint8_t(value));
-        out += std::to_string(value);
-        out += last ? '\n' : ' ';
-    };
-    for (int v = 0; v < mesh.VertexCount(); ++v)
-    {
-        const QX_3fPoint& p = mesh.m_vertices[v];
-        real(p.x, false);
-        real(p.y, false);
-        real(p.z, !normals && !texcoords && !colors);
-        if (normals)
-        {
-            const QX_3fVector& n = mesh.m_vertexNormals[v];
-            real(n.x, false);
-            real(n.y, false);
-            real(n.z, !texcoords && !colors);
-        }
-        if (texcoords)
-        {
-            real(mesh.m_textureCoords[v].x, false);
-            real(mesh.m_textureCoords[v].y, !colors);
-        }
-        if (colors)
-        {
-            const QX_Color c = mesh.m_colors[v];
-            byte(c.Red(), false);
-            byte(c.Green(), false);
-            byte(c.Blue(), false);
-            byte(c.Alpha(), true);
-        }
-    }
-    for (const QX_MeshFace& face : mesh.m_faces)
-    {
-        const int corners = face.IsTriangle() ? 3 : 4;
-        byte(corners, false);
-        for (int k = 0; k < corners; ++k)
-        {
-            if (binary)
-                AppendBinary(out, int32_t(face.vi[k]));
-            else
-            {
-                out += std::to_string(face.vi[k]);
-                out += k + 1 == corners ? '\n' : ' ';
-            }
-        }
-    }
+    const size_t vertexBlocks = (size_t(mesh.VertexCount()) + kBlockItems - 1) / kBlockItems;
+    const size_t faceBlocks = (size_t(mesh.FaceCount()) + kBlockItems - 1) / kBlockItems;
+    FormatBlocks(out, vertexBlocks + faceBlocks, binary ? 3 : 8,
+                 [&](size_t block, CTextBlock& text)
+                 {
+                     const bool faces = block >= vertexBlocks;
+                     if (faces)
+                         block -= vertexBlocks;
+                     const int count = faces ? mesh.FaceCount() : mesh.VertexCount();
+                     const int first = int(block * kBlockItems);
+                     const int last = int(std::min(size_t(count), (block + 1) * kBlockItems));
+                     char* p = text.Room(size_t(last - first) *
+                                         (faces ? 5 * kNumberChars : 12 * kNumberChars));
+                     // Text separates the values of an item by spaces and ends it with a newline.
+                     auto real = [&](float value)
+                     {
+                         if (binary)
+                             p = PutBinary(p, value);
+                         else
+                         {
+                             p = PutFloat(p, value);
+                             *p++ = ' ';
+                         }
+                     };
+                     auto integer = [&](auto value)
+                     {
+                         if (binary)
+                             p = PutBinary(p, value);
+                         else
+                         {
+                             p = PutInt(p, int64_t(value));
+                             *p++ = ' ';
+                         }
+                     };
+                     for (int i = first; i < last; ++i)
+                     {
+                         if (faces)
+                         {
+                             const QX_MeshFace& face = mesh.m_faces[i];
+                             const int corners = face.IsTriangle() ? 3 : 4;
+                             integer(uint8_t(corners));
+                             for (int k = 0; k < corners; ++k)
+                                 integer(int32_t(face.vi[k]));
+                         }
+                         else
+                         {
+                             const QX_3fPoint& v = mesh.m_vertices[i];
+                             real(v.x);
+                             real(v.y);
+                             real(v.z);
+                             if (normals)
+                             {
+                                 const QX_3fVector& n = mesh.m_vertexNormals[i];
+                                 real(n.x);
+                                 real(n.y);
+                                 real(n.z);
+                             }
+                             if (texcoords)
+                             {
+                                 real(mesh.m_textureCoords[i].x);
+                                 real(mesh.m_textureCoords[i].y);
+                             }
+                             if (colors)
+                             {
+                                 const QX_Color c = mesh.m_colors[i];
+                                 integer(uint8_t(c.Red()));
+                                 integer(uint8_t(c.Green()));
+                                 integer(uint8_t(c.Blue()));
+                                 integer(uint8_t(c.Alpha()));
+                             }
+                         }
+                         if (!binary)
+                             p[-1] = '\n';
+                     }
+                     text.Commit(p);
+                 });
 }
 
 } // namespace meshio

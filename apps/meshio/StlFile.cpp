@@ -1,6 +1,7 @@
 // STL, text and binary. A binary file is told by its size matching the triangle count in
 // its header (text files from some tools also start with "solid"); anything else starting
 // with "solid" is read as text.
+#include "apps/meshio/FirstUse.h"
 #include "apps/meshio/MeshFormats.h"
 #include "host/quxel/PointHash.h"
 
@@ -56,13 +57,6 @@ bool Finite(const QX_3fPoint& p)
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-float FloatAt(const std::string& bytes, size_t offset)
-{
-    float value;
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    return value;
-}
-
 bool ReadBinary(const CSource& source, QX_Mesh& mesh)
 {
     const std::string& bytes = source.bytes;
@@ -80,24 +74,74 @@ bool ReadBinary(const CSource& source, QX_Mesh& mesh)
     if (needed < bytes.size())
         source.Warn(std::to_string(bytes.size() - needed) +
                     " bytes after the last triangle ignored");
-    mesh.m_faces.Reserve(int(count));
-    CPointWelder welder(mesh);
-    for (uint32_t t = 0; t < count; ++t)
+    const char* const data = bytes.data() + kHeaderBytes;
+    auto corner = [data](size_t c)
     {
-        const size_t at = kHeaderBytes + size_t(t) * kTriangleBytes + 12; // past the normal
-        int corners[3];
-        for (int c = 0; c < 3; ++c)
+        float xyz[3];
+        std::memcpy(xyz, data + c / 3 * kTriangleBytes + 12 + c % 3 * 12, sizeof xyz);
+        return QX_3fPoint(xyz[0], xyz[1], xyz[2]);
+    };
+    const size_t corners = size_t(count) * 3;
+    const size_t threads = source.options.threads;
+
+    // The first corner with a coordinate that is not finite, in file order.
+    const size_t pieces = PieceCount(corners, size_t(1) << 16);
+    std::vector<size_t> firstBad(pieces, corners);
+    ParallelFor(
+        pieces,
+        [&](size_t piece)
         {
-            const size_t offset = at + size_t(c) * 12;
-            const QX_3fPoint p(FloatAt(bytes, offset), FloatAt(bytes, offset + 4),
-                               FloatAt(bytes, offset + 8));
-            if (!Finite(p))
-                return source.MalformedAtOffset(offset, "triangle " + std::to_string(t) +
-                                                            " has a coordinate that is not finite");
-            corners[c] = welder.Add(p);
-        }
-        AppendPolygon(mesh, corners, 3);
-    }
+            const size_t end = PieceBegin(piece + 1, pieces, corners);
+            for (size_t c = PieceBegin(piece, pieces, corners); c < end; ++c)
+                if (!Finite(corner(c)))
+                {
+                    firstBad[piece] = c;
+                    return;
+                }
+        },
+        threads);
+    for (size_t bad : firstBad)
+        if (bad < corners)
+            return source.MalformedAtOffset(
+                kHeaderBytes + bad / 3 * kTriangleBytes + 12 + bad % 3 * 12,
+                "triangle " + std::to_string(bad / 3) + " has a coordinate that is not finite");
+
+    std::vector<uint32_t> number, first;
+    NumberByFirstUse(
+        corners,
+        [&](size_t c)
+        {
+            const QX_3fPoint p = corner(c);
+            return CKey3{QX_CoordinateBits(p.x), QX_CoordinateBits(p.y), QX_CoordinateBits(p.z)};
+        },
+        threads, number, first);
+    mesh.m_vertices.SetCount(int(first.size()));
+    mesh.m_faces.SetCount(int(count));
+    QX_3fPoint* vertices = mesh.m_vertices.Array();
+    QX_MeshFace* faces = mesh.m_faces.Array();
+    const size_t vertexPieces = PieceCount(first.size(), size_t(1) << 16);
+    ParallelFor(
+        vertexPieces,
+        [&](size_t piece)
+        {
+            const size_t end = PieceBegin(piece + 1, vertexPieces, first.size());
+            for (size_t v = PieceBegin(piece, vertexPieces, first.size()); v < end; ++v)
+                vertices[v] = corner(first[v]);
+        },
+        threads);
+    const size_t facePieces = PieceCount(count, size_t(1) << 16);
+    ParallelFor(
+        facePieces,
+        [&](size_t piece)
+        {
+            const size_t end = PieceBegin(piece + 1, facePieces, count);
+            for (size_t t = PieceBegin(piece, facePieces, count); t < end; ++t)
+            {
+                const int* n = reinterpret_cast<const int*>(&number[t * 3]);
+                faces[t] = QX_MeshFace{{n[0], n[1], n[2], n[2]}};
+            }
+        },
+        threads);
     return true;
 }
 
@@ -167,11 +211,10 @@ bool ReadText(const CSource& source, QX_Mesh& mesh)
     return true;
 }
 
-void AppendFloatBytes(std::string& out, float value)
+template <size_t N> char* Put(char* at, const char (&text)[N])
 {
-    char bytes[4];
-    std::memcpy(bytes, &value, 4);
-    out.append(bytes, 4);
+    std::memcpy(at, text, N - 1);
+    return at + N - 1;
 }
 
 QX_3fVector TriangleNormal(const QX_Mesh& mesh, int a, int b, int c)
@@ -202,58 +245,81 @@ bool ReadStl(const CSource& source, QX_Mesh& mesh)
     return binary ? ReadBinary(source, mesh) : ReadText(source, mesh);
 }
 
-void WriteStl(const QX_Mesh& mesh, bool binary, std::string& out)
+void WriteStl(const QX_Mesh& mesh, bool binary, CMeshSink& out)
 {
     // Quads become two triangles in place, split from corner 0.
-    std::vector<int> triangles;
-    triangles.reserve(size_t(mesh.FaceCount()) * 6);
+    size_t count = 0;
     for (const QX_MeshFace& f : mesh.m_faces)
-    {
-        triangles.insert(triangles.end(), {f.vi[0], f.vi[1], f.vi[2]});
-        if (f.IsQuad())
-            triangles.insert(triangles.end(), {f.vi[0], f.vi[2], f.vi[3]});
-    }
-    const size_t count = triangles.size() / 3;
+        count += f.IsQuad() ? 2 : 1;
     if (binary)
     {
         std::string header = "binary STL";
         header.resize(80, ' ');
-        out += header;
+        // A file cannot declare more; CheckMesh and the face count's int keep us far below.
         const uint32_t count32 = uint32_t(count);
-        out.append(reinterpret_cast<const char*>(&count32), 4);
-        for (size_t t = 0; t < count; ++t)
-        {
-            const int* c = &triangles[t * 3];
-            const QX_3fVector n = TriangleNormal(mesh, c[0], c[1], c[2]);
-            AppendFloatBytes(out, n.x);
-            AppendFloatBytes(out, n.y);
-            AppendFloatBytes(out, n.z);
-            for (int k = 0; k < 3; ++k)
-            {
-                const QX_3fPoint& p = mesh.m_vertices[c[k]];
-                AppendFloatBytes(out, p.x);
-                AppendFloatBytes(out, p.y);
-                AppendFloatBytes(out, p.z);
-            }
-            out.append(2, '\0');
-        }
-        return;
+        header.append(reinterpret_cast<const char*>(&count32), 4);
+        out.Append(header);
     }
-    out += "solid mesh\n";
-    for (size_t t = 0; t < count; ++t)
-    {
-        const int* c = &triangles[t * 3];
-        const QX_3fVector n = TriangleNormal(mesh, c[0], c[1], c[2]);
-        AppendFloatLine(out, "facet normal ", {n.x, n.y, n.z});
-        out += " outer loop\n";
-        for (int k = 0; k < 3; ++k)
-        {
-            const QX_3fPoint& p = mesh.m_vertices[c[k]];
-            AppendFloatLine(out, "  vertex ", {p.x, p.y, p.z});
-        }
-        out += " endloop\nendfacet\n";
-    }
-    out += "endsolid mesh\n";
+    else
+        out.Append(std::string("solid mesh\n"));
+
+    const size_t faceBlocks = (size_t(mesh.FaceCount()) + kBlockItems - 1) / kBlockItems;
+    FormatBlocks(out, faceBlocks, binary ? 3 : 8,
+                 [&](size_t block, CTextBlock& text)
+                 {
+                     const int first = int(block * kBlockItems);
+                     const int last =
+                         int(std::min(size_t(mesh.FaceCount()), (block + 1) * kBlockItems));
+                     const size_t triangleChars =
+                         binary ? kTriangleBytes : 12 * (kNumberChars + 1) + 80;
+                     char* p = text.Room(size_t(last - first) * 2 * triangleChars);
+                     auto point = [&](const char* prefix, size_t length, float x, float y, float z)
+                     {
+                         if (binary)
+                         {
+                             p = PutBinary(PutBinary(PutBinary(p, x), y), z);
+                             return;
+                         }
+                         std::memcpy(p, prefix, length);
+                         p += length;
+                         for (float value : {x, y, z})
+                         {
+                             *p++ = ' ';
+                             p = PutFloat(p, value);
+                         }
+                         *p++ = '\n';
+                     };
+                     auto triangle = [&](int a, int b, int c)
+                     {
+                         const QX_3fVector n = TriangleNormal(mesh, a, b, c);
+                         point("facet normal", 12, n.x, n.y, n.z);
+                         if (!binary)
+                         {
+                             p = Put(p, " outer loop\n");
+                         }
+                         for (int corner : {a, b, c})
+                         {
+                             const QX_3fPoint& v = mesh.m_vertices[corner];
+                             point("  vertex", 8, v.x, v.y, v.z);
+                         }
+                         if (binary)
+                             p = PutBinary(p, uint16_t(0));
+                         else
+                         {
+                             p = Put(p, " endloop\nendfacet\n");
+                         }
+                     };
+                     for (int i = first; i < last; ++i)
+                     {
+                         const QX_MeshFace& f = mesh.m_faces[i];
+                         triangle(f.vi[0], f.vi[1], f.vi[2]);
+                         if (f.IsQuad())
+                             triangle(f.vi[0], f.vi[2], f.vi[3]);
+                     }
+                     text.Commit(p);
+                 });
+    if (!binary)
+        out.Append(std::string("endsolid mesh\n"));
 }
 
 } // namespace meshio

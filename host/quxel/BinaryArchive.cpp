@@ -4,6 +4,7 @@
 #include "host/quxel/UnknownUserData.h"
 #include "host/quxel/UserData.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <new>
@@ -28,21 +29,25 @@ uint32_t GetLE(const uint8_t* in, int byteCount)
     return value;
 }
 
-// The record's frame (header and body) appended to out; false when its Write fails.
+// The record's frame (header and body) appended to out; false when its Write fails and
+// there is no stored body to fall back on.
 bool FrameUserData(const QX_UserData& userData, QX_MemoryArchive& out)
 {
-    QX_MemoryArchive body;
+    QX_MemoryArchive fresh;
     bool written = false;
     // A plug-in's Write runs while the host saves a document; what it throws stays here.
     try
     {
-        written = userData.Write(body);
+        written = userData.Write(fresh);
     }
     catch (...)
     {
         written = false;
     }
-    if (!written || body.Failed() || body.Bytes().size() > static_cast<size_t>(INT_MAX))
+    const std::vector<uint8_t>* body = &fresh.Bytes();
+    if (!written || fresh.Failed())
+        body = userData.StoredBody();
+    if (body == nullptr || body->size() > static_cast<size_t>(INT_MAX))
         return false;
 
     // An unread record goes back under the class it was stored with, not as "unknown".
@@ -54,15 +59,16 @@ bool FrameUserData(const QX_UserData& userData, QX_MemoryArchive& out)
 
     return out.WriteUuid(classUuid) && out.WriteUuid(userData.UserDataId()) &&
            out.WriteUuid(userData.ApplicationId()) && out.WriteInt(userData.CopyCount()) &&
-           out.WriteInt(static_cast<int>(body.Bytes().size())) &&
-           out.WriteChar(body.Bytes().size(), body.Bytes().data());
+           out.WriteInt(static_cast<int>(body->size())) &&
+           out.WriteChar(body->size(), body->data());
 }
 
 // A record of the registered class, read from exactly the body; null when the class is not
 // registered, cannot be made, or its Read does not take the body as it is.
-QX_UserData* ReadRegisteredRecord(const QX_UUID& classUuid, const QX_UUID& userDataId,
-                                  const QX_UUID& applicationId, int copyCount,
-                                  const std::vector<uint8_t>& body)
+std::unique_ptr<QX_UserData> ReadRegisteredRecord(const QX_UUID& classUuid,
+                                                  const QX_UUID& userDataId,
+                                                  const QX_UUID& applicationId, int copyCount,
+                                                  const std::vector<uint8_t>& body)
 {
     const QX_ClassId* classId = QX_ClassId::ClassId(classUuid);
     if (classId == nullptr)
@@ -75,21 +81,24 @@ QX_UserData* ReadRegisteredRecord(const QX_UUID& classUuid, const QX_UUID& userD
     record->SetApplicationId(applicationId);
     record->SetCopyCount(copyCount);
 
-    QX_MemoryArchive view(body);
     bool read = false;
+    bool complete = false;
     try
     {
+        QX_MemoryArchive view(body);
         read = record->Read(view);
+        // A record that tried to read past its body, or left part of it, did not understand
+        // it.
+        complete = !view.Failed() && view.BytesRemaining() == 0;
     }
     catch (...)
     {
         read = false;
     }
-    // A record that tried to read past its body, or left part of it, did not understand it.
-    if (!read || view.Failed() || view.BytesRemaining() != 0)
+    if (!read || !complete)
         return nullptr;
     object.release();
-    return record;
+    return std::unique_ptr<QX_UserData>(record);
 }
 
 } // namespace
@@ -186,15 +195,33 @@ bool QX_BinaryArchive::ReadUuid(QX_UUID& id)
 
 bool QX_BinaryArchive::WriteUserData(const QX_UserData& userData)
 {
-    QX_MemoryArchive frame;
-    if (!WriteMode() || !FrameUserData(userData, frame))
+    if (!WriteMode())
         return Fail();
-    return WriteChar(frame.Bytes().size(), frame.Bytes().data());
+    try
+    {
+        QX_MemoryArchive frame;
+        if (!FrameUserData(userData, frame))
+            return Fail();
+        return WriteChar(frame.Bytes().size(), frame.Bytes().data());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Fail();
+    }
 }
 
 bool QX_BinaryArchive::ReadUserData(QX_UserData*& userData)
 {
     userData = nullptr;
+    std::unique_ptr<QX_UserData> record;
+    if (!ReadFramedRecord(record))
+        return false;
+    userData = record.release();
+    return true;
+}
+
+bool QX_BinaryArchive::ReadFramedRecord(std::unique_ptr<QX_UserData>& record)
+{
     QX_UUID classUuid, userDataId, applicationId;
     int copyCount = 0, length = 0;
     if (!ReadUuid(classUuid) || !ReadUuid(userDataId) || !ReadUuid(applicationId) ||
@@ -202,32 +229,63 @@ bool QX_BinaryArchive::ReadUserData(QX_UserData*& userData)
         return false;
     if (length < 0 || static_cast<size_t>(length) > Available())
         return Fail();
-    std::vector<uint8_t> body(static_cast<size_t>(length));
-    if (!ReadChar(body.size(), body.data()))
-        return false;
+    try
+    {
+        std::vector<uint8_t> body(static_cast<size_t>(length));
+        if (!ReadChar(body.size(), body.data()))
+            return false;
 
-    userData = ReadRegisteredRecord(classUuid, userDataId, applicationId, copyCount, body);
-    if (userData == nullptr)
-        userData = new (std::nothrow)
-            QX_UnknownUserData(classUuid, userDataId, applicationId, copyCount, std::move(body));
-    return userData != nullptr || Fail();
+        record = ReadRegisteredRecord(classUuid, userDataId, applicationId, copyCount, body);
+        if (record != nullptr)
+            record->m_storedBody = std::make_shared<const std::vector<uint8_t>>(std::move(body));
+        else
+            record = std::make_unique<QX_UnknownUserData>(classUuid, userDataId, applicationId,
+                                                          copyCount, std::move(body));
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        record.reset();
+        return Fail();
+    }
 }
 
-bool QX_BinaryArchive::WriteObjectUserData(const QX_Object& object)
+bool QX_BinaryArchive::WriteObjectUserData(const QX_Object& object,
+                                           std::vector<const QX_UserData*>* leftOut)
 {
-    // Frame every record first, so that one failing record leaves the archive untouched.
-    QX_MemoryArchive frames;
-    int count = 0;
-    for (int i = 0; i < object.UserDataCount(); ++i)
+    if (leftOut != nullptr)
+        leftOut->clear();
+    if (!WriteMode())
+        return Fail();
+    try
     {
-        const QX_UserData* userData = object.UserDataAt(i);
-        if (!userData->Archive())
-            continue;
-        if (!FrameUserData(*userData, frames))
-            return Fail();
-        ++count;
+        // Frame the records first and write once: an archive that fails midway (memory)
+        // must not hold half a list.
+        QX_MemoryArchive frames;
+        int count = 0;
+        for (int i = 0; i < object.UserDataCount(); ++i)
+        {
+            const QX_UserData* userData = object.UserDataAt(i);
+            if (!userData->Archive())
+                continue;
+            // One record that cannot be written costs only itself.
+            if (!FrameUserData(*userData, frames))
+            {
+                if (leftOut != nullptr)
+                    leftOut->push_back(userData);
+                continue;
+            }
+            ++count;
+        }
+        std::vector<uint8_t> bytes(4 + frames.Bytes().size());
+        PutLE(bytes.data(), static_cast<uint32_t>(count), 4);
+        std::copy(frames.Bytes().begin(), frames.Bytes().end(), bytes.begin() + 4);
+        return WriteChar(bytes.size(), bytes.data());
     }
-    return WriteInt(count) && WriteChar(frames.Bytes().size(), frames.Bytes().data());
+    catch (const std::bad_alloc&)
+    {
+        return Fail();
+    }
 }
 
 bool QX_BinaryArchive::ReadObjectUserData(QX_Object& object)
@@ -239,20 +297,35 @@ bool QX_BinaryArchive::ReadObjectUserData(QX_Object& object)
         return Fail();
 
     std::vector<std::unique_ptr<QX_UserData>> records;
-    for (int i = 0; i < count; ++i)
+    size_t attached = 0;
+    try
     {
-        QX_UserData* userData = nullptr;
-        if (!ReadUserData(userData))
-            return false;
-        records.emplace_back(userData);
-        const QX_UUID& id = userData->UserDataId();
-        if (QX_UuidIsNil(id) || object.GetUserData(id) != nullptr)
-            return Fail();
-        for (size_t j = 0; j + 1 < records.size(); ++j)
-            if (records[j]->UserDataId() == id)
+        records.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+        {
+            std::unique_ptr<QX_UserData> record;
+            if (!ReadFramedRecord(record))
+                return false;
+            const QX_UUID& id = record->UserDataId();
+            if (QX_UuidIsNil(id) || object.GetUserData(id) != nullptr)
                 return Fail();
+            for (const auto& earlier : records)
+                if (earlier->UserDataId() == id)
+                    return Fail();
+            records.push_back(std::move(record));
+        }
+        // The records stay owned here until every one is attached, so that running out of
+        // memory midway attaches none.
+        for (; attached < records.size(); ++attached)
+            object.AttachUserData(records[attached].get());
+    }
+    catch (const std::bad_alloc&)
+    {
+        for (size_t i = 0; i < attached; ++i)
+            object.DetachUserData(records[i].get());
+        return Fail();
     }
     for (auto& record : records)
-        object.AttachUserData(record.release());
+        record.release();
     return true;
 }

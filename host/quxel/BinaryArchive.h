@@ -17,6 +17,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class QX_Object;
 class QX_UserData;
@@ -59,7 +61,12 @@ public:
     size_t Position() const { return m_position; }
     bool Failed() const { return m_failed; }
 
-    // Writes one framed record. Fails when the record's Write fails; then nothing is written.
+    // A record that was read from a stream and whose Write now fails (or throws) is written
+    // with the body it was read from (QX_UserData::StoredBody), so that it is never lost.
+    // Running out of memory is a failure like any other, never an exception.
+
+    // Writes one framed record. Fails when the record can be written neither anew nor as
+    // it was stored; then nothing is written.
     bool WriteUserData(const QX_UserData& userData);
     // Reads one framed record into a new record that the caller owns. A record of an
     // unregistered class, or one whose Read fails, throws, or reads its body short or long,
@@ -67,9 +74,12 @@ public:
     // null) only when the frame itself is damaged or truncated.
     bool ReadUserData(QX_UserData*& userData);
 
-    // Writes the count and the frames of the object's records whose Archive() is true. When
-    // any record fails to write, nothing at all is written and the answer is false.
-    bool WriteObjectUserData(const QX_Object& object);
+    // Writes the count and the frames of the object's records whose Archive() is true. A
+    // record that can be written neither anew nor as it was stored is left out, listed in
+    // leftOut when given, and the others are written all the same; false only when the
+    // archive itself fails, and then nothing at all is written.
+    bool WriteObjectUserData(const QX_Object& object,
+                             std::vector<const QX_UserData*>* leftOut = nullptr);
     // Reads a count and that many frames and attaches the records to the object. All or
     // nothing: on a damaged frame, a nil user data identifier or an identifier that the object
     // (or an earlier frame) already has, no record is attached and the answer is false.
@@ -82,6 +92,7 @@ protected:
     virtual size_t Available() const = 0;
 
 private:
+    bool ReadFramedRecord(std::unique_ptr<QX_UserData>& record);
     bool Fail()
     {
         m_failed = true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -226,9 +227,10 @@ void QX_Object::CopyUserDataFrom(const QX_Object& source)
     {
         if (userData->CopyCount() <= 0)
             continue;
-        QX_Object* copy = userData->Duplicate();
-        auto* copiedUserData = dynamic_cast<QX_UserData*>(copy);
-        if (copiedUserData == nullptr || !AttachUserData(copiedUserData))
-            delete copy;
+        // Owned here until attached: attaching may run out of memory.
+        std::unique_ptr<QX_Object> copy(userData->Duplicate());
+        auto* copiedUserData = dynamic_cast<QX_UserData*>(copy.get());
+        if (copiedUserData != nullptr && AttachUserData(copiedUserData))
+            copy.release();
     }
 }

@@ -7,7 +7,7 @@ const QX_ClassId QX_UserData::ClassRecord(
 
 QX_UserData::QX_UserData(const QX_UserData& other)
     : QX_Object(other), m_userDataId(other.m_userDataId), m_applicationId(other.m_applicationId),
-      m_copyCount(other.m_copyCount)
+      m_copyCount(other.m_copyCount), m_storedBody(other.m_storedBody)
 {
 }
 
@@ -19,6 +19,7 @@ QX_UserData& QX_UserData::operator=(const QX_UserData& other)
         m_userDataId = other.m_userDataId;
         m_applicationId = other.m_applicationId;
         m_copyCount = other.m_copyCount;
+        m_storedBody = other.m_storedBody;
     }
     return *this;
 }

@@ -8,13 +8,18 @@
 #include "host/quxel/String.h"
 #include "host/quxel/Uuid.h"
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 class QX_BinaryArchive;
 
 class QX_UserData : public QX_Object
 {
 public:
     QX_UserData() = default;
-    // Copies the identifiers and the copy count, never the owner: a copy starts unattached.
+    // Copies the identifiers, the copy count and the stored body, never the owner: a copy
+    // starts unattached.
     QX_UserData(const QX_UserData& other);
     QX_UserData& operator=(const QX_UserData& other);
     // A record deleted while attached first leaves its owner.
@@ -41,13 +46,21 @@ public:
     // A text for people. The base gives the class name and answers true.
     virtual bool GetDescription(QX_wString& description) const;
 
+    // The body this record was read from, or null for a record that was never read. The
+    // archive saves it in place of a body that Write can no longer produce (a text that
+    // cannot be encoded any more, say), so that opening and saving a document never loses
+    // the record. Copies of the record share it.
+    const std::vector<uint8_t>* StoredBody() const { return m_storedBody.get(); }
+
     static const QX_ClassId ClassRecord;
 
 private:
     friend class QX_Object;
+    friend class QX_BinaryArchive;
 
     QX_UUID m_userDataId = QX_nil_uuid;
     QX_UUID m_applicationId = QX_nil_uuid;
     int m_copyCount = 0;
     QX_Object* m_owner = nullptr;
+    std::shared_ptr<const std::vector<uint8_t>> m_storedBody;
 };

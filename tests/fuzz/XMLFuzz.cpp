@@ -1,5 +1,6 @@
 // Arbitrary bytes through the UTF-8 decoder and the XML reader, and every document that
 // reads through a write and a second read, which must give the same tree.
+#include "tests/fuzz/SameTree.h"
 #include "ulx/text/UTF.h"
 #include "ulx/xml/XMLException.h"
 #include "ulx/xml/XMLRootNode.h"
@@ -11,30 +12,6 @@
 
 namespace
 {
-
-bool SameTree(CUlx_XMLNode& a, CUlx_XMLNode& b)
-{
-    // Properties are compared by name: their list order is not part of the document.
-    if (!(a.TagName() == b.TagName()) || a.PropertyCount() != b.PropertyCount() ||
-        a.ChildCount() != b.ChildCount())
-        return false;
-    CUlx_XMLNode::CPropertyIterator properties(&a);
-    while (CUlx_XMLProperty* property = properties.Next())
-    {
-        CUlx_XMLProperty* other = b.GetNamedProperty(property->Name().Text());
-        if (!other || !(other->Name() == property->Name()) ||
-            !(other->Value().AsString() == property->Value().AsString()))
-            return false;
-    }
-    CUlx_XMLNode* childB = b.FirstChild();
-    for (CUlx_XMLNode* childA = a.FirstChild(); childA; childA = childA->NextSibling())
-    {
-        if (!SameTree(*childA, *childB))
-            return false;
-        childB = childB->NextSibling();
-    }
-    return true;
-}
 
 void ReadWriteRead(const char16_t* text)
 {

@@ -5,6 +5,7 @@
 #include "host/win/Debug.h"
 #include "settings/PlugInId.h"
 #include "settings/SimpleXMLSection.h"
+#include "tests/settings/FailingAllocation.h"
 #include "ulx/xml/XMLException.h"
 #include "ulx/xml/XMLRootNode.h"
 
@@ -363,6 +364,230 @@ TEST(CalvoraObjectUserData, RecordsThatCannotBeReadAreSavedAgainByteForByte)
         EXPECT_EQ(ObjectRecords(opened), stored.Bytes());
         EXPECT_EQ(boxes.shown.size(), body == &newer ? 1u : 0u);
     }
+}
+
+// One frame of a document, as the archive lays it out.
+Bytes Frame(const QX_UUID& classId, const QX_UUID& userDataId, const Bytes& body)
+{
+    QX_MemoryArchive frame;
+    EXPECT_TRUE(frame.WriteUuid(classId));
+    EXPECT_TRUE(frame.WriteUuid(userDataId));
+    EXPECT_TRUE(frame.WriteUuid(CalvoraPlugInId));
+    EXPECT_TRUE(frame.WriteInt(1));
+    EXPECT_TRUE(frame.WriteInt(static_cast<int>(body.size())));
+    EXPECT_TRUE(frame.WriteChar(body.size(), body.data()));
+    return frame.Bytes();
+}
+
+Bytes Records(const std::vector<Bytes>& frames)
+{
+    Bytes bytes;
+    AppendInt(bytes, static_cast<int32_t>(frames.size()));
+    for (const Bytes& frame : frames)
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+    return bytes;
+}
+
+constexpr QX_UUID kForeignClass = {0x51515151, 0x5252, 0x5353, {1, 2, 3, 4, 5, 6, 7, 8}};
+constexpr QX_UUID kForeignRecord = {0x61616161, 0x6262, 0x6363, {8, 7, 6, 5, 4, 3, 2, 1}};
+
+// Version 1 keeps the text as UTF-16 units, so it can hold what UTF-8 cannot.
+Bytes VersionOneWithUnpairedSurrogate()
+{
+    const char16_t text[] = {u'<', u'x', u'>', 0xD800, u'<', u'/', u'x', u'>', 0};
+    QX_MemoryArchive body;
+    EXPECT_TRUE(body.WriteInt(1));
+    EXPECT_TRUE(body.WriteString(QX_wString(text)));
+    return body.Bytes();
+}
+
+TEST(CalvoraObjectUserData, ReadRecordThatCannotBeWrittenAnewIsSavedAsStoredWithTheOthers)
+{
+    const Bytes stored =
+        Records({Frame(CCalvoraObjectUserData::ClassUuid, CCalvoraObjectUserData::UserDataUuid,
+                       VersionOneWithUnpairedSurrogate()),
+                 Frame(kForeignClass, kForeignRecord, {7, 7})});
+    QX_Object opened;
+    QX_MemoryArchive archive(stored);
+    ASSERT_TRUE(archive.ReadObjectUserData(opened));
+    auto* record = dynamic_cast<CCalvoraObjectUserData*>(
+        opened.GetUserData(CCalvoraObjectUserData::UserDataUuid));
+    ASSERT_NE(record, nullptr) << "the text reads";
+    bool written = true;
+    EXPECT_TRUE(Written(*record, &written).empty());
+    EXPECT_FALSE(written) << "but cannot be written as UTF-8";
+
+    EXPECT_EQ(ObjectRecords(opened), stored) << "both records, the settings as they were stored";
+    QX_Object copy(opened);
+    EXPECT_EQ(ObjectRecords(copy), stored);
+}
+
+TEST(CalvoraObjectUserData, UnwritableRecordThatWasNeverReadIsLeftOutAlone)
+{
+    const char16_t lone[] = {0xDC00, 0};
+    QX_Object object;
+    auto* record = new CCalvoraObjectUserData;
+    SetValue(*record, u"note", lone);
+    ASSERT_TRUE(object.AttachUserData(record));
+    ASSERT_TRUE(object.AttachUserData(
+        new QX_UnknownUserData(kForeignClass, kForeignRecord, CalvoraPlugInId, 1, {7, 7})));
+
+    QX_MemoryArchive archive;
+    std::vector<const QX_UserData*> leftOut;
+    EXPECT_TRUE(archive.WriteObjectUserData(object, &leftOut));
+    EXPECT_EQ(leftOut, std::vector<const QX_UserData*>{record});
+    EXPECT_EQ(archive.Bytes(), Records({Frame(kForeignClass, kForeignRecord, {7, 7})}));
+}
+
+// Runs attempt(n) for n = 0, 1, ... with every allocation after the first n refused, until
+// one attempt meets no refusal. Each attempt makes and destroys its own objects, so the
+// geometry library's blocks alive before and after must be the same: a failed operation
+// leaks nothing that LeakSanitizer would miss in the block allocator's chunks.
+template <class Attempt> void AtEveryAllocationFailure(Attempt attempt)
+{
+    for (long n = 0;; ++n)
+    {
+        ASSERT_LT(n, 100000) << "the operation never got through";
+        const long live = FailingAllocation::LiveBlocks();
+        const bool refused = attempt(n);
+        EXPECT_EQ(FailingAllocation::LiveBlocks(), live) << "blocks left after failing at " << n;
+        if (!refused)
+            return;
+    }
+}
+
+TEST(CalvoraObjectUserData, DuplicationOutOfMemoryAnswersNullAndLeaksNothing)
+{
+    AtEveryAllocationFailure(
+        [](long n)
+        {
+            CCalvoraObjectUserData record;
+            SetValue(record, u"softening", 0.25);
+            FailingAllocation failing(n);
+            std::unique_ptr<QX_Object> copy(record.Duplicate());
+            failing.Disarm();
+            if (failing.Refused())
+            {
+                EXPECT_EQ(copy, nullptr) << "failing at " << n;
+                return true;
+            }
+            auto* duplicate = dynamic_cast<CCalvoraObjectUserData*>(copy.get());
+            EXPECT_NE(duplicate, nullptr);
+            if (duplicate != nullptr)
+            {
+                EXPECT_EQ(Document(*duplicate), Document(record));
+            }
+            return false;
+        });
+}
+
+TEST(CalvoraObjectUserData, WritingOutOfMemoryAnswersFalseAndWritesNothing)
+{
+    CCalvoraObjectUserData changed;
+    SetValue(changed, u"softening", 0.25);
+    const Bytes expected = Written(changed);
+    AtEveryAllocationFailure(
+        [&](long n)
+        {
+            CCalvoraObjectUserData record;
+            SetValue(record, u"softening", 0.25);
+            QX_MemoryArchive archive;
+            FailingAllocation failing(n);
+            const bool written = record.Write(archive);
+            failing.Disarm();
+            if (written)
+            {
+                EXPECT_EQ(archive.Bytes(), expected) << "failing at " << n;
+            }
+            else
+            {
+                EXPECT_TRUE(archive.Bytes().empty()) << "failing at " << n;
+            }
+            EXPECT_EQ(written, !failing.Refused()) << "failing at " << n;
+            return failing.Refused();
+        });
+}
+
+TEST(CalvoraObjectUserData, ReadingOutOfMemoryAnswersFalseAndStartsOver)
+{
+    CCalvoraObjectUserData changed;
+    SetValue(changed, u"softening", 0.25);
+    const std::u16string text = Document(changed);
+    QX_MemoryArchive versionOne;
+    ASSERT_TRUE(versionOne.WriteInt(1));
+    ASSERT_TRUE(versionOne.WriteString(QX_wString(text.c_str())));
+    for (const Bytes& stored : {Body(2, text), versionOne.Bytes()})
+    {
+        AtEveryAllocationFailure(
+            [&](long n)
+            {
+                CCalvoraObjectUserData record;
+                SetValue(record, u"on", true);
+                QX_MemoryArchive archive(stored);
+                FailingAllocation failing(n);
+                const bool read = record.Read(archive);
+                failing.Disarm();
+                if (read)
+                {
+                    EXPECT_EQ(Document(record), text) << "failing at " << n;
+                }
+                else
+                {
+                    EXPECT_TRUE(Document(record) == DefaultDocument ||
+                                record.XMLRootNode()->ChildCount() == 0)
+                        << "failing at " << n << ": neither the defaults nor empty";
+                }
+                EXPECT_EQ(read, !failing.Refused()) << "failing at " << n;
+                return failing.Refused();
+            });
+    }
+}
+
+TEST(CalvoraObjectUserData, DocumentsOutOfMemoryFailWholeAndLeakNothing)
+{
+    CCalvoraObjectUserData changed;
+    SetValue(changed, u"chamfer", true);
+    const Bytes stored = Records({Frame(CCalvoraObjectUserData::ClassUuid,
+                                        CCalvoraObjectUserData::UserDataUuid, Written(changed)),
+                                  Frame(kForeignClass, kForeignRecord, {7, 7})});
+    AtEveryAllocationFailure(
+        [&](long n)
+        {
+            QX_Object opened;
+            QX_MemoryArchive in(stored);
+            FailingAllocation failing(n);
+            const bool read = in.ReadObjectUserData(opened);
+            failing.Disarm();
+            EXPECT_EQ(opened.UserDataCount(), read ? 2 : 0) << "failing at " << n;
+            // A settings record whose body could not be read for want of memory stays as
+            // stored: the document keeps it either way.
+            if (read)
+            {
+                EXPECT_EQ(ObjectRecords(opened), stored) << "failing at " << n;
+            }
+            return failing.Refused();
+        });
+
+    QX_Object opened;
+    QX_MemoryArchive in(stored);
+    ASSERT_TRUE(in.ReadObjectUserData(opened));
+    AtEveryAllocationFailure(
+        [&](long n)
+        {
+            QX_MemoryArchive out;
+            FailingAllocation failing(n);
+            const bool written = out.WriteObjectUserData(opened);
+            failing.Disarm();
+            if (written)
+            {
+                EXPECT_EQ(out.Bytes(), stored) << "failing at " << n;
+            }
+            else
+            {
+                EXPECT_TRUE(out.Bytes().empty()) << "failing at " << n;
+            }
+            return failing.Refused();
+        });
 }
 
 } // namespace

@@ -290,6 +290,15 @@ struct CUlx_XMLNode::Reader
             Fail(CUlx_XMLException::BadTagName, tag);
         node.m_tagName.AssignExact(nameBegin, static_cast<int>(nameEnd - nameBegin));
 
+        // The trailing spaces are stripped already, so a list that is still there but holds
+        // nothing but other white space ("<a \t/>") has no attribute: it is as malformed as
+        // any other list without one.
+        if (list < listEnd && IsBlank(list, listEnd))
+            Fail(CUlx_XMLException::MalformedTag, tag);
+        // A name of white space alone ("<\t x=\"1\"/>") is written as none, and "< x=\"1\"/>"
+        // would read back with the attributes as its name.
+        if (nameBegin == nameEnd && list < listEnd)
+            Fail(CUlx_XMLException::BadTagName, tag);
         while (list < listEnd && IsSpace(*list))
             ++list;
         while (list < listEnd)

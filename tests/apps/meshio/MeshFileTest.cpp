@@ -178,6 +178,13 @@ TEST(MeshFile, malformedInputNamesFileAndPlace)
         {"word.obj", "v 0 zero 0\n", EMeshIoStatus::Malformed, "line 1: vertex value 'zero'"},
         {"zero.obj", "v 0 0 0\nf 0 1 1\n", EMeshIoStatus::Malformed, "line 2: face corner '0'"},
         {"short.obj", "v 0 0\n", EMeshIoStatus::Malformed, "line 1: vertex has 2 numbers"},
+        {"slash.obj", "v 0 0 0\nf 1 1/ 1\n", EMeshIoStatus::Malformed, "line 2: face corner '1/'"},
+        {"slashes.obj", "v 0 0 0\nf 1 1 1//\n", EMeshIoStatus::Malformed,
+         "line 2: face corner '1//'"},
+        {"wide.obj", "v 0 0 0\nf 1 1 2147483648\n", EMeshIoStatus::Malformed,
+         "line 2: face corner '2147483648'"},
+        {"texcoord.obj", "v 0 0 0\nvt 0 0\nf 1/1 1/2 1/1\n", EMeshIoStatus::Malformed,
+         "line 3: texture coordinate index out of range (the file has 1)"},
         {"magic.ply", "plyx\n", EMeshIoStatus::Malformed, "line 1: a PLY file must begin"},
         {"big.ply", "ply\nformat binary_big_endian 1.0\nend_header\n", EMeshIoStatus::Unsupported,
          "line 2: binary big-endian"},
@@ -329,8 +336,78 @@ TEST(MeshFile, filesThatCannotBeOpenedOrWritten)
     const CMeshIoResult write = WriteMeshFile("/nonexistent/a.obj", SampleMesh());
     EXPECT_EQ(write.status, EMeshIoStatus::CannotWrite);
     EXPECT_NE(write.message.find("/nonexistent/a.obj: cannot create"), std::string::npos);
-    EXPECT_EQ(WriteMeshFile(TempPath("a.glb"), SampleMesh()).status, EMeshIoStatus::Unsupported);
+    EXPECT_EQ(WriteMeshFile(TempPath("a.xyz"), SampleMesh()).status, EMeshIoStatus::Unsupported);
     const std::string folder = TempPath("folder.obj");
     std::filesystem::create_directories(folder);
     EXPECT_EQ(ReadMeshFile(folder, mesh).status, EMeshIoStatus::CannotOpen);
+}
+
+TEST(MeshFile, largeObjReadsAsOnePassFromTheTopWould)
+{
+    // Several MB, so that the text is cut into chunks: relative indices reach back into the
+    // chunk before, the first face refers forward to the last vertex, and messages carry the
+    // line numbers of the whole file.
+    const int triangles = 120'000;
+    std::string text = "f 1 2 " + std::to_string(3 * triangles) + "\n";
+    for (int t = 0; t < triangles; ++t)
+    {
+        text += "v " + std::to_string(t) + " 0.5 -" + std::to_string(t % 7) + "\n";
+        text += "v 1 " + std::to_string(t) + " 0\nv 0 0 " + std::to_string(t) + "\r\n";
+        text += t % 2 ? "f -3 -2 -1\n" : "# the triangle\nf -1 -3 -2\n";
+    }
+    const int lines = 1 + triangles * 4 + triangles / 2;
+    QX_Mesh mesh;
+    const CMeshIoResult result = ReadText("large.obj", text, mesh);
+    ASSERT_TRUE(result.Ok()) << result.message;
+    ASSERT_GT(text.size(), 4u << 20);
+    ASSERT_EQ(mesh.VertexCount(), 3 * triangles);
+    ASSERT_EQ(mesh.FaceCount(), triangles + 1);
+    EXPECT_EQ(mesh.m_faces[0], (QX_MeshFace{{0, 1, 2, 2}}));
+    // The file's vertex indices corner by corner, numbered by first use as one pass would.
+    std::vector<int> corners = {0, 1, 3 * triangles - 1};
+    for (int t = 0; t < triangles; ++t)
+        corners.insert(corners.end(),
+                       t % 2 ? std::initializer_list<int>{3 * t, 3 * t + 1, 3 * t + 2}
+                             : std::initializer_list<int>{3 * t + 2, 3 * t, 3 * t + 1});
+    std::vector<int> vertexOf(size_t(3 * triangles), -1);
+    int next = 0;
+    bool same = true;
+    for (size_t c = 0; c < corners.size() && same; ++c)
+    {
+        const int file = corners[c];
+        if (vertexOf[size_t(file)] < 0)
+        {
+            vertexOf[size_t(file)] = next++;
+            const float t = float(file / 3);
+            const QX_3fPoint expected = file % 3 == 0 ? QX_3fPoint(t, 0.5f, -float((file / 3) % 7))
+                                        : file % 3 == 1 ? QX_3fPoint(1, t, 0)
+                                                        : QX_3fPoint(0, 0, t);
+            same = mesh.m_vertices[vertexOf[size_t(file)]] == expected;
+        }
+        same = same && mesh.m_faces[int(c / 3)].vi[c % 3] == vertexOf[size_t(file)];
+    }
+    EXPECT_TRUE(same);
+
+    struct Case
+    {
+        const char* appended;
+        const char* expected;
+    };
+    const Case bad[] = {
+        {"f 1 2 x\n", "face corner 'x'"},
+        {"f 1 2 -400000\n", "vertex index out of range (the file has 360000)"},
+        {"f 1 2 360001\n", "vertex index out of range (the file has 360000)"},
+    };
+    for (const Case& c : bad)
+    {
+        QX_Mesh broken;
+        const std::string withError = text + "f 1 2\n" + c.appended + "f 1 2 3\n";
+        const CMeshIoResult failed = ReadText("large.obj", withError, broken);
+        EXPECT_EQ(failed.status, EMeshIoStatus::Malformed);
+        const std::string start = "large.obj: line " + std::to_string(lines + 2) + ": ";
+        EXPECT_EQ(failed.message.rfind(start + c.expected, 0), 0u) << failed.message;
+        ASSERT_EQ(failed.warnings.size(), 1u);
+        EXPECT_EQ(failed.warnings[0], "large.obj: line " + std::to_string(lines + 1) +
+                                          ": face of fewer than 3 corners skipped");
+    }
 }

@@ -377,28 +377,64 @@ TEST(Archive, TruncatedInputIsRefusedAtEveryLength)
     EXPECT_EQ(restored.UserDataCount(), 2);
 }
 
-TEST(Archive, FailingWriteLeavesTheArchiveUntouched)
+TEST(Archive, RecordThatCannotBeWrittenCostsOnlyItself)
 {
     QX_Object object;
     auto* fine = new Memo;
+    fine->number = 4;
     object.AttachUserData(fine);
     auto* broken = new Memo;
     broken->SetUserDataId(kForeignId);
     broken->text = u"unwritable";
     object.AttachUserData(broken);
 
-    QX_MemoryArchive out;
-    EXPECT_FALSE(out.WriteObjectUserData(object));
-    EXPECT_TRUE(out.Bytes().empty()) << "nothing partial is written";
-    EXPECT_FALSE(out.WriteUserData(*broken));
-    EXPECT_TRUE(out.Bytes().empty());
-    EXPECT_TRUE(out.WriteUserData(*fine));
+    QX_MemoryArchive single;
+    EXPECT_FALSE(single.WriteUserData(*broken));
+    EXPECT_TRUE(single.Bytes().empty()) << "nothing partial is written";
 
-    QX_MemoryArchive in(out.Bytes());
-    QX_UserData* read = nullptr;
-    ASSERT_TRUE(in.ReadUserData(read));
-    std::unique_ptr<QX_UserData> owned(read);
-    EXPECT_NE(dynamic_cast<Memo*>(read), nullptr);
+    QX_MemoryArchive out;
+    std::vector<const QX_UserData*> leftOut;
+    EXPECT_TRUE(out.WriteObjectUserData(object, &leftOut));
+    EXPECT_EQ(leftOut, std::vector<const QX_UserData*>{broken});
+    EXPECT_EQ(out.Bytes(), ObjectUserData({Frame(kMemoClassId, kMemoId, 1, MemoBody(1, u"", 4))}))
+        << "the record that was never read is left out, the other one saved";
+}
+
+TEST(Archive, RecordThatWasReadButCannotBeWrittenAgainIsSavedAsStored)
+{
+    // The record reads, but its Write refuses what it read: saving must keep the stored
+    // body, and the record beside it must be saved anew.
+    const Bytes stored = MemoBody(1, u"unwritable", 3);
+    const Bytes input = ObjectUserData({Frame(kMemoClassId, kMemoId, 2, stored)});
+    QX_MemoryArchive in(input);
+    QX_Object object;
+    ASSERT_TRUE(in.ReadObjectUserData(object));
+    auto* read = dynamic_cast<Memo*>(object.GetUserData(kMemoId));
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->StoredBody(), nullptr);
+    EXPECT_EQ(*read->StoredBody(), stored);
+    auto* fresh = new Memo;
+    fresh->SetUserDataId(kForeignId);
+    fresh->number = 8;
+    ASSERT_TRUE(object.AttachUserData(fresh));
+    EXPECT_EQ(fresh->StoredBody(), nullptr) << "a record that was never read has no stored body";
+
+    const Bytes expected =
+        ObjectUserData({Frame(kMemoClassId, kMemoId, 2, stored),
+                        Frame(kMemoClassId, kForeignId, 1, MemoBody(1, u"", 8))});
+    std::vector<const QX_UserData*> leftOut;
+    QX_MemoryArchive out;
+    EXPECT_TRUE(out.WriteObjectUserData(object, &leftOut));
+    EXPECT_TRUE(leftOut.empty());
+    EXPECT_EQ(out.Bytes(), expected);
+    QX_Object copy(object);
+    EXPECT_EQ(WrittenBack(copy), expected) << "a copy keeps the stored body";
+
+    // A record that can be written again is written anew, not as stored.
+    read->text = u"changed";
+    QX_MemoryArchive single;
+    ASSERT_TRUE(single.WriteUserData(*read));
+    EXPECT_EQ(single.Bytes(), Frame(kMemoClassId, kMemoId, 2, MemoBody(1, u"changed", 3)));
 }
 
 } // namespace

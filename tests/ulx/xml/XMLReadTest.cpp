@@ -88,6 +88,10 @@ TEST(XMLRead, ErrorCodesAndContexts)
         {u"<x/\t>", 8, u"<x/\t>"},
         {u"< !--x/>", 8, u"< !--x/>"},
         {u"<!--c--><?pi?>", 8, u"<?pi?>"},
+        // A name of white space alone would be written as none, the attributes taking its
+        // place on the next read.
+        {u"<\t d=\"e\"/>", 8, u"<\t d=\"e\"/>"},
+        {u"<\u00A0 d=\"e\">f</>", 8, u"<\u00A0 d=\"e\">"},
     };
     for (const Case& c : cases)
     {
@@ -143,6 +147,51 @@ TEST(XMLRead, NestingIsLimited)
     for (int i = 0; i < 1000000; ++i)
         million += u"<e>";
     EXPECT_EQ(ReadFails(million).code, 7);
+}
+
+TEST(XMLRead, AnAttributeListOfWhiteSpaceAloneIsMalformed)
+{
+    // Spaces before the end of a tag are stripped and fine; other white space standing
+    // where the attributes would be is a list without an attribute. Its neighbours that
+    // read today keep reading.
+    struct Case
+    {
+        std::u16string text;
+        int code; // 0: reads and is written as below
+        std::u16string written;
+    } cases[] = {
+        {u"<a \t/>", 1, u""},
+        {u"<a \t>x</a>", 1, u""},
+        {u"<a \t />", 1, u""},
+        {u"<a \r\n/>", 1, u""},
+        {u"<a  \t\t/>", 1, u""},
+        {u"<r><a \t/></r>", 1, u""},
+        {u"<a/>", 0, u"<a/>\r\n"},
+        {u"<a />", 0, u"<a/>\r\n"},
+        {u"<a   />", 0, u"<a/>\r\n"},
+        {u"<a >x</a>", 0, u"<a>x</a>\r\n"},
+        {u"<a\t/>", 0, u"<a/>\r\n"},
+        {u"<a x=\"1\"/>", 0, u"<a x=\"1\"/>\r\n"},
+        {u"<a x=\"1\" />", 0, u"<a x=\"1\"/>\r\n"},
+        {u"<a x=\"1\" \t/>", 0, u"<a x=\"1\"/>\r\n"},
+        {u"<a \tx=\"1\"/>", 0, u"<a x=\"1\"/>\r\n"},
+        // Without a name and without attributes an element still reads.
+        {u"<\t>x</>", 0, u"<>x</>\r\n"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string shown(c.text.begin(), c.text.end());
+        EXPECT_EQ(ReadFails(c.text).code, c.code) << shown;
+        if (c.code != 0)
+        {
+            EXPECT_EQ(ReadFails(c.text).context.substr(0, 2), u"<a") << shown;
+            continue;
+        }
+        CUlx_XMLRootNode root;
+        const auto exact = Exact(c.text);
+        root.ReadFromStream(exact.get());
+        EXPECT_EQ(Str(root.String()), c.written) << shown;
+    }
 }
 
 TEST(XMLRead, StructureTextAndAttributes)
