@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -96,22 +97,6 @@ int CornerVertex(const FaceCorners& c, int topVertex)
     return -1;
 }
 
-// The edge along the face side that runs from corner `side` to the next one, joining
-// topological vertices a and b; -1 when there is none. The face's own record answers for a
-// consistent topology, the vertex-pair lookup for anything else.
-int SideEdge(const QX_MeshTopology& topology, const QX_MeshTopFace& topFace, int side, int a, int b)
-{
-    const int edge = topFace.topEdge[side];
-    if (edge >= 0 && edge < topology.TopEdgeCount())
-    {
-        const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
-        if ((e.topVertex[0] == a && e.topVertex[1] == b) ||
-            (e.topVertex[0] == b && e.topVertex[1] == a))
-            return edge;
-    }
-    return topology.TopEdge(a, b);
-}
-
 // 1 when the face runs along the edge from its second vertex to its first; a triangle's
 // repeated last side is decided by its lowest side.
 uint8_t SideReversed(const QX_MeshTopFace& topFace, int edge)
@@ -122,6 +107,17 @@ uint8_t SideReversed(const QX_MeshTopFace& topFace, int edge)
             return topFace.reversed[side] ? 1 : 0;
     }
     return 0;
+}
+
+// The sides, as bits, along which a face runs on edge; a triangle's repeated last side is
+// not one of its sides.
+uint8_t SidesAlong(const QX_MeshTopFace& topFace, int edge)
+{
+    const int n = topFace.IsTriangle() ? 3 : 4;
+    uint8_t sides = 0;
+    for (int side = 0; side < n; ++side)
+        sides |= static_cast<uint8_t>((topFace.topEdge[side] == edge ? 1 : 0) << side);
+    return sides;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -172,6 +168,68 @@ EdgeKind ClassifyEdge(const QX_Mesh& mesh, const QX_MeshTopology& topology, int 
     if (record.v0End0 == record.v1End0 && record.v0End1 == record.v1End1)
         return EdgeKind::Skip;
     return EdgeKind::Crease;
+}
+
+// A crease as step 2 keeps it until step 7: its ends, the vertices beside it, and flags from
+// which the numbers of its new vertices follow, in the order strips at end0, strips at end1,
+// corners at end0, corners at end1, two each.
+struct CompactCrease
+{
+    int end0, end1;
+    int v0End0, v0End1, v1End0, v1End1;
+    int firstVertex;
+    uint8_t flags;
+};
+
+enum : uint8_t
+{
+    kReversed0 = 1,
+    kReversed1 = 2,
+    kStripEnd0 = 4,
+    kStripEnd1 = 8,
+    kCornerEnd0 = 16,
+    kCornerEnd1 = 32,
+};
+
+int NewVertexCount(uint8_t flags)
+{
+    return 2 * (((flags & kStripEnd0) != 0) + ((flags & kStripEnd1) != 0) +
+                ((flags & kCornerEnd0) != 0) + ((flags & kCornerEnd1) != 0));
+}
+
+CCrease Expand(const CompactCrease& k)
+{
+    CCrease c;
+    c.end0 = k.end0;
+    c.end1 = k.end1;
+    c.v0End0 = k.v0End0;
+    c.v0End1 = k.v0End1;
+    c.v1End0 = k.v1End0;
+    c.v1End1 = k.v1End1;
+    c.reversed0 = (k.flags & kReversed0) != 0;
+    c.reversed1 = (k.flags & kReversed1) != 0;
+    int next = k.firstVertex;
+    if (k.flags & kStripEnd0)
+    {
+        c.strip0End0 = next++;
+        c.strip1End0 = next++;
+    }
+    if (k.flags & kStripEnd1)
+    {
+        c.strip0End1 = next++;
+        c.strip1End1 = next++;
+    }
+    if (k.flags & kCornerEnd0)
+    {
+        c.corner0End0 = next++;
+        c.corner1End0 = next++;
+    }
+    if (k.flags & kCornerEnd1)
+    {
+        c.corner0End1 = next++;
+        c.corner1End1 = next++;
+    }
+    return c;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -545,27 +603,25 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
     const int topVertexCount = topology.TopVertexCount();
     const int topEdgeCount = topology.TopEdgeCount();
     const QX_3fVector* sourceNormals = mesh.m_vertexNormals.Array();
+    const QX_MeshFace* meshFaces = mesh.m_faces.Array();
 
     const auto groupSize = [&topology](int t) { return topology.TopVertexMeshVertices(t).Count(); };
 
-    // 2. creases, and the numbers of the vertices each one adds
-    std::vector<uint8_t> isCrease(static_cast<size_t>(topEdgeCount), 0);
-    // Reserved for the edges that may be creases, those with an end of several mesh vertices,
-    // rather than for every edge: a reservation for every edge is mapped fresh on each call
-    // and, placed in the middle of the address space, keeps the allocator from reusing the
-    // memory of earlier calls (four times the page faults per call on a million faces of
-    // cylinders), while growing as creases are found copies the records time and again.
-    std::vector<CCrease> creases;
-    {
-        size_t candidates = 0;
-        for (int edge = 0; edge < topEdgeCount; ++edge)
-        {
-            const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
-            candidates += groupSize(e.topVertex[0]) > 1 || groupSize(e.topVertex[1]) > 1;
-        }
-        creases.reserve(candidates);
-    }
+    // The mesh vertices that share their location: only they move, only faces with one of
+    // them can have a crease side, and a byte each lets the later steps pass over the rest
+    // without reading the topology.
+    std::vector<uint8_t> shared(static_cast<size_t>(sourceVertexCount));
+    for (int v = 0; v < sourceVertexCount; ++v)
+        shared[static_cast<size_t>(v)] = groupSize(topology.MeshVertexTopVertex(v)) > 1;
+
+    // 2. creases, and the numbers of the vertices each one adds. The records grow by realloc,
+    // which moves a large block by remapping its pages instead of copying it. Each crease
+    // also marks its sides in the faces beside it, which step 3 reads instead of the edges.
+    QX_SimpleArray<CompactCrease> creases;
+    std::vector<uint8_t> creaseSides(static_cast<size_t>(faceCount), 0);
     int nextVertex = sourceVertexCount;
+    int newFaces = 0;
+    int duplicates = 0;
     for (int edge = 0; edge < topEdgeCount; ++edge)
     {
         CCrease c;
@@ -574,81 +630,101 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
             return false;
         if (kind == EdgeKind::Skip)
             continue;
-        isCrease[edge] = 1;
-        c.reversed0 = SideReversed(topology.TopFace(c.face0), edge);
-        c.reversed1 = SideReversed(topology.TopFace(c.face1), edge);
-        if (c.v0End0 != c.v1End0)
-        {
-            c.strip0End0 = nextVertex++;
-            c.strip1End0 = nextVertex++;
-        }
-        if (c.v0End1 != c.v1End1)
-        {
-            c.strip0End1 = nextVertex++;
-            c.strip1End1 = nextVertex++;
-        }
-        if (groupSize(c.end0) >= 3)
-        {
-            c.corner0End0 = nextVertex++;
-            c.corner1End0 = nextVertex++;
-        }
-        if (groupSize(c.end1) >= 3)
-        {
-            c.corner0End1 = nextVertex++;
-            c.corner1End1 = nextVertex++;
-        }
-        creases.push_back(c);
+        const QX_MeshTopFace& topFace0 = topology.TopFace(c.face0);
+        const QX_MeshTopFace& topFace1 = topology.TopFace(c.face1);
+        c.reversed0 = SideReversed(topFace0, edge);
+        c.reversed1 = SideReversed(topFace1, edge);
+        creaseSides[static_cast<size_t>(c.face0)] |= SidesAlong(topFace0, edge);
+        creaseSides[static_cast<size_t>(c.face1)] |= SidesAlong(topFace1, edge);
+        CompactCrease k;
+        k.end0 = c.end0;
+        k.end1 = c.end1;
+        k.v0End0 = c.v0End0;
+        k.v0End1 = c.v0End1;
+        k.v1End0 = c.v1End0;
+        k.v1End1 = c.v1End1;
+        k.firstVertex = nextVertex;
+        k.flags = static_cast<uint8_t>(
+            (c.reversed0 ? kReversed0 : 0) | (c.reversed1 ? kReversed1 : 0) |
+            (c.v0End0 != c.v1End0 ? kStripEnd0 : 0) | (c.v0End1 != c.v1End1 ? kStripEnd1 : 0) |
+            (groupSize(c.end0) >= 3 ? kCornerEnd0 : 0) |
+            (groupSize(c.end1) >= 3 ? kCornerEnd1 : 0));
+        const CCrease numbered = Expand(k);
+        nextVertex = k.firstVertex + NewVertexCount(k.flags);
+        CountCreaseFaces(numbered, newFaces, duplicates);
+        creases.Append(k);
     }
 
-    // One working record per mesh vertex for steps 3 to 5; the moved positions are written
-    // into the mesh itself once nothing can fail any more.
+    // One working record per mesh vertex for steps 3 to 5, set for the shared ones only (no
+    // other is read), so that pages of vertices with nothing to do stay untouched; the moved
+    // positions are written into the mesh itself once nothing can fail any more.
     struct Offset
     {
-        QX_3fVector inward;
+        float x, y, z; // the sum of the inward directions
         float limit;
     };
-    std::vector<Offset> offsets(static_cast<size_t>(sourceVertexCount),
-                                Offset{QX_3fVector(), softening});
+    std::unique_ptr<Offset[]> offsets(new Offset[static_cast<size_t>(sourceVertexCount)]);
+    for (int v = 0; v < sourceVertexCount; ++v)
+    {
+        if (shared[static_cast<size_t>(v)])
+            offsets[static_cast<size_t>(v)] = Offset{0.0f, 0.0f, 0.0f, softening};
+    }
 
-    // 3 and 4 in one pass over the faces. Inward directions: perpendicular to each crease, in
-    // the plane of the face beside it. Offset limits: a third of each corner's distance to
-    // the line through its neighbours; every limit is the softening or a float h, so float
-    // storage holds it exactly. A limit is a minimum, so it does not matter that a vertex's
-    // direction is still incomplete when its limit is taken.
+    // 3 and 4 in one pass over the faces with a shared corner (no other has a crease side or
+    // a limit to take). Inward directions: perpendicular to each crease, in the plane of the
+    // face beside it. Offset limits: a third of each corner's distance to the line through
+    // its neighbours; every limit is the softening or a float h, so float storage holds it
+    // exactly. A limit is a minimum, so it does not matter that a vertex's direction is still
+    // incomplete when its limit is taken.
+    const uint8_t* isShared = shared.data();
     for (int face = 0; face < faceCount; ++face)
     {
-        const QX_MeshTopFace& topFace = topology.TopFace(face);
-        const FaceCorners c = CornersOf(mesh, topology, face);
-        for (int r = 0; r < c.n; ++r)
+        const int* vi = meshFaces[face].vi;
+        if (!(isShared[vi[0]] | isShared[vi[1]] | isShared[vi[2]] | isShared[vi[3]]))
+            continue;
+        const int n = vi[2] == vi[3] ? 3 : 4;
+        int tv[4];
+        for (int i = 0; i < 4; ++i)
+            tv[i] = topology.MeshVertexTopVertex(vi[i]);
+        const unsigned sides = creaseSides[static_cast<size_t>(face)];
+        if (sides != 0)
         {
-            const int g = (r + c.n - 1) % c.n;
-            const int edge = SideEdge(topology, topFace, g, c.tv[g], c.tv[r]);
-            if (edge < 0 || !isCrease[edge])
-                continue;
-            const QX_3fPoint a = topology.TopVertexPoint(c.tv[g]);
-            const QX_3fPoint b = topology.TopVertexPoint(c.tv[r]);
-            const QX_3fPoint q = topology.TopVertexPoint(c.tv[(r + 1) % c.n]);
-            const QX_3fVector ab = b - a;
-            QX_3fVector x = QX_CrossProduct(QX_CrossProduct(ab, q - a), ab);
-            x.Unitize();
-            offsets[c.vi[g]].inward += x;
-            offsets[c.vi[r]].inward += x;
+            for (int r = 0; r < n; ++r)
+            {
+                const int g = (r + n - 1) % n;
+                if (!(sides >> g & 1))
+                    continue;
+                const QX_3fPoint a = topology.TopVertexPoint(tv[g]);
+                const QX_3fPoint b = topology.TopVertexPoint(tv[r]);
+                const QX_3fPoint q = topology.TopVertexPoint(tv[(r + 1) % n]);
+                const QX_3fVector ab = b - a;
+                QX_3fVector x = QX_CrossProduct(QX_CrossProduct(ab, q - a), ab);
+                x.Unitize();
+                for (const int v : {vi[g], vi[r]})
+                {
+                    Offset& o = offsets[static_cast<size_t>(v)];
+                    o.x += x.x;
+                    o.y += x.y;
+                    o.z += x.z;
+                }
+            }
         }
-        for (int i = 0; i < c.n; ++i)
+        const QX_MeshTopFace& topFace = topology.TopFace(face);
+        for (int i = 0; i < n; ++i)
         {
-            if (groupSize(c.tv[i]) <= 1)
+            if (!isShared[vi[i]])
                 continue;
-            const int prev = (i + c.n - 1) % c.n;
-            const int next = (i + 1) % c.n;
-            if (SideEdge(topology, topFace, prev, c.tv[prev], c.tv[i]) < 0 ||
-                SideEdge(topology, topFace, i, c.tv[i], c.tv[next]) < 0)
+            const int prev = (i + n - 1) % n;
+            const int next = (i + 1) % n;
+            // a side without length next to a corner leaves no direction to move it in
+            if (topFace.topEdge[prev] < 0 || topFace.topEdge[i] < 0)
                 return false;
-            const QX_3fPoint corner = topology.TopVertexPoint(c.tv[i]);
-            const QX_3fPoint before = topology.TopVertexPoint(c.tv[prev]);
+            const QX_3fPoint corner = topology.TopVertexPoint(tv[i]);
+            const QX_3fPoint before = topology.TopVertexPoint(tv[prev]);
             const QX_3fVector a = before - corner;
-            const QX_3fVector w = before - topology.TopVertexPoint(c.tv[next]);
+            const QX_3fVector w = before - topology.TopVertexPoint(tv[next]);
             const float d2 = static_cast<float>(w.LengthSquared());
-            float& limit = offsets[c.vi[i]].limit;
+            float& limit = offsets[static_cast<size_t>(vi[i])].limit;
             if (d2 > 0.0f)
             {
                 const float t = QX_DotProduct(a, w) / d2;
@@ -660,11 +736,7 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
                 limit = 0.0f; // the neighbours coincide: no room to move
         }
     }
-    for (Offset& offset : offsets)
-    {
-        if (!offset.inward.IsZero())
-            offset.inward.Unitize();
-    }
+    std::vector<uint8_t>().swap(creaseSides);
 
     // 6, the part that can fail: the normals of a corner must not cancel. They are the
     // mesh's own, which the moves leave alone, so this is settled before anything changes.
@@ -680,33 +752,35 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
     }
 
     // nothing failed so far: extend the mesh with step 2's vertices, then move its own
-    int newFaces = 0;
-    int duplicates = 0;
-    for (const CCrease& c : creases)
-        CountCreaseFaces(c, newFaces, duplicates);
     CVertexAppender appender(mesh);
     appender.Reserve(nextVertex + (chamfer ? duplicates : 0));
     mesh.m_faces.Reserve(faceCount + newFaces);
-    for (const CCrease& c : creases)
-        AppendCreaseVertices(c, mesh.m_vertexNormals, appender);
+    for (const CompactCrease& k : creases)
+        AppendCreaseVertices(Expand(k), mesh.m_vertexNormals, appender);
     mesh.DestroyTopology();
 
     // 5. move the vertices that share their location with others
     QX_3fPoint* points = mesh.m_vertices.Array();
     for (int v = 0; v < sourceVertexCount; ++v)
     {
-        const Offset& offset = offsets[static_cast<size_t>(v)];
-        if (groupSize(topology.MeshVertexTopVertex(v)) <= 1 || offset.inward.IsZero())
+        if (!isShared[v])
             continue;
-        const float d = softening <= offset.limit ? softening : offset.limit;
-        points[v] = points[v] + offset.inward * d;
+        const Offset& o = offsets[static_cast<size_t>(v)];
+        QX_3fVector inward(o.x, o.y, o.z);
+        if (inward.IsZero())
+            continue;
+        inward.Unitize();
+        const float d = softening <= o.limit ? softening : o.limit;
+        points[v] = points[v] + inward * d;
     }
-    std::vector<Offset>().swap(offsets);
+    offsets.reset();
+    std::vector<uint8_t>().swap(shared);
 
     // 7. strip and corner faces
     CFaceBuilder builder(mesh, appender, topology);
-    for (const CCrease& c : creases)
+    for (const CompactCrease& k : creases)
     {
+        const CCrease c = Expand(k);
         if (!(chamfer ? builder.Chamfered(c) : builder.Rounded(c)))
             return false;
     }
