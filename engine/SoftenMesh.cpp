@@ -236,64 +236,97 @@ CCrease Expand(const CompactCrease& k)
 // vertex copies
 
 // The per-vertex arrays that new vertices extend: those as long as the vertex array when the
-// softening starts. Shorter ones are left as they are, never read past their end.
+// softening starts. Shorter ones are left as they are, never read past their end. They grow
+// once by every vertex the softening will add and are filled in order through their own
+// pointers; Truncate cuts them back to the vertices made when the softening stops early.
 class CVertexAppender
 {
 public:
-    explicit CVertexAppender(QX_Mesh& mesh) : m_mesh(mesh)
+    CVertexAppender(QX_Mesh& mesh, int newVertexCount) : m_mesh(mesh), m_next(mesh.VertexCount())
     {
         const int count = mesh.VertexCount();
-        m_surfaceParams = mesh.m_surfaceParams.Count() == count;
-        m_textureCoords = mesh.m_textureCoords.Count() == count;
+        m_points = Grow(mesh.m_vertices, newVertexCount);
+        m_normals = Grow(mesh.m_vertexNormals, newVertexCount);
+        if (mesh.m_surfaceParams.Count() == count)
+            m_surfaceParams = Grow(mesh.m_surfaceParams, newVertexCount);
+        if (mesh.m_textureCoords.Count() == count)
+            m_textureCoords = Grow(mesh.m_textureCoords, newVertexCount);
         for (int set = 0; set < mesh.m_textureCoordSets.Count(); ++set)
         {
-            if (mesh.m_textureCoordSets[set].coordinates.Count() == count)
-                m_textureCoordSets.push_back(set);
+            QX_SimpleArray<QX_3fPoint>& coordinates = mesh.m_textureCoordSets[set].coordinates;
+            if (coordinates.Count() == count)
+            {
+                m_textureCoordSets.push_back(Grow(coordinates, newVertexCount));
+                m_textureCoordSetIndices.push_back(set);
+            }
         }
-        m_colors = mesh.m_colors.Count() == count;
-    }
-
-    void Reserve(int vertexCount)
-    {
-        m_mesh.m_vertices.Reserve(vertexCount);
-        m_mesh.m_vertexNormals.Reserve(vertexCount);
-        if (m_surfaceParams)
-            m_mesh.m_surfaceParams.Reserve(vertexCount);
-        if (m_textureCoords)
-            m_mesh.m_textureCoords.Reserve(vertexCount);
-        for (int set : m_textureCoordSets)
-            m_mesh.m_textureCoordSets[set].coordinates.Reserve(vertexCount);
-        if (m_colors)
-            m_mesh.m_colors.Reserve(vertexCount);
+        if (mesh.m_colors.Count() == count)
+            m_colors = Grow(mesh.m_colors, newVertexCount);
+        m_attributes =
+            m_surfaceParams || m_textureCoords || !m_textureCoordSets.empty() || m_colors;
     }
 
     // Appends a vertex at v's current position with normal n and v's attributes; answers its
     // index.
     int Copy(int v, const QX_3fVector& n)
     {
-        const int index = m_mesh.VertexCount();
-        m_mesh.m_vertices.Append(QX_3fPoint(m_mesh.m_vertices[v]));
-        m_mesh.m_vertexNormals.Append(n);
-        if (m_surfaceParams)
-            m_mesh.m_surfaceParams.Append(QX_2dPoint(m_mesh.m_surfaceParams[v]));
-        if (m_textureCoords)
-            m_mesh.m_textureCoords.Append(QX_2fPoint(m_mesh.m_textureCoords[v]));
-        for (int set : m_textureCoordSets)
-        {
-            QX_SimpleArray<QX_3fPoint>& coordinates = m_mesh.m_textureCoordSets[set].coordinates;
-            coordinates.Append(QX_3fPoint(coordinates[v]));
-        }
-        if (m_colors)
-            m_mesh.m_colors.Append(QX_Color(m_mesh.m_colors[v]));
+        const int index = m_next++;
+        m_points[index] = m_points[v];
+        m_normals[index] = n;
+        if (m_attributes)
+            CopyAttributes(v, index);
         return index;
     }
 
+    void Truncate()
+    {
+        const int count = m_next;
+        const auto cut = [count](auto& array)
+        {
+            if (array.Count() > count)
+                array.SetCount(count);
+        };
+        cut(m_mesh.m_vertices);
+        cut(m_mesh.m_vertexNormals);
+        if (m_surfaceParams)
+            cut(m_mesh.m_surfaceParams);
+        if (m_textureCoords)
+            cut(m_mesh.m_textureCoords);
+        for (const int set : m_textureCoordSetIndices)
+            cut(m_mesh.m_textureCoordSets[set].coordinates);
+        if (m_colors)
+            cut(m_mesh.m_colors);
+    }
+
 private:
+    template <class T> static T* Grow(QX_SimpleArray<T>& array, int count)
+    {
+        array.AppendUnwritten(count);
+        return array.Array();
+    }
+
+    void CopyAttributes(int v, int index)
+    {
+        if (m_surfaceParams)
+            m_surfaceParams[index] = m_surfaceParams[v];
+        if (m_textureCoords)
+            m_textureCoords[index] = m_textureCoords[v];
+        for (QX_3fPoint* coordinates : m_textureCoordSets)
+            coordinates[index] = coordinates[v];
+        if (m_colors)
+            m_colors[index] = m_colors[v];
+    }
+
     QX_Mesh& m_mesh;
-    bool m_surfaceParams = false;
-    bool m_textureCoords = false;
-    std::vector<int> m_textureCoordSets;
-    bool m_colors = false;
+    int m_next;
+    QX_3fPoint* m_points = nullptr;
+    QX_3fVector* m_normals = nullptr;
+    QX_2dPoint* m_surfaceParams = nullptr;
+    QX_2fPoint* m_textureCoords = nullptr;
+    std::vector<QX_3fPoint*> m_textureCoordSets;
+    std::vector<int> m_textureCoordSetIndices;
+    QX_Color* m_colors = nullptr;
+    bool m_attributes = false;
 };
 
 QX_3fVector UnitSum(const QX_3fVector& a, const QX_3fVector& b)
@@ -534,17 +567,36 @@ private:
 
     int Dup(int v, const QX_3fVector& n) { return m_appender.Copy(v, n); }
 
+    // QX_MeshFace::IsValid and Flip written out for the four corners at hand: step 7 makes
+    // several faces per crease, and the general forms cost more than the rest of the step.
     bool Face(int a, int b, int c, int d, bool flip)
     {
+        const unsigned count = static_cast<unsigned>(m_mesh.VertexCount());
+        const bool inRange = static_cast<unsigned>(a) < count && static_cast<unsigned>(b) < count &&
+                             static_cast<unsigned>(c) < count && static_cast<unsigned>(d) < count;
+        // a triangle repeats c as d; a quad must not use d elsewhere either
+        if (!inRange || a == b || a == c || b == c || (c != d && (a == d || b == d)))
+            return false;
         QX_MeshFace face;
         face.vi[0] = a;
-        face.vi[1] = b;
-        face.vi[2] = c;
-        face.vi[3] = d;
-        if (flip)
-            face.Flip();
-        if (!face.IsValid(m_mesh.VertexCount()))
-            return false;
+        if (!flip)
+        {
+            face.vi[1] = b;
+            face.vi[2] = c;
+            face.vi[3] = d;
+        }
+        else if (c == d)
+        {
+            face.vi[1] = c;
+            face.vi[2] = b;
+            face.vi[3] = b;
+        }
+        else
+        {
+            face.vi[1] = d;
+            face.vi[2] = c;
+            face.vi[3] = b;
+        }
         m_mesh.m_faces.Append(face);
         return true;
     }
@@ -752,8 +804,7 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
     }
 
     // nothing failed so far: extend the mesh with step 2's vertices, then move its own
-    CVertexAppender appender(mesh);
-    appender.Reserve(nextVertex + (chamfer ? duplicates : 0));
+    CVertexAppender appender(mesh, nextVertex - sourceVertexCount + (chamfer ? duplicates : 0));
     mesh.m_faces.Reserve(faceCount + newFaces);
     for (const CompactCrease& k : creases)
         AppendCreaseVertices(Expand(k), mesh.m_vertexNormals, appender);
@@ -782,7 +833,10 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
     {
         const CCrease c = Expand(k);
         if (!(chamfer ? builder.Chamfered(c) : builder.Rounded(c)))
+        {
+            appender.Truncate();
             return false;
+        }
     }
     return true;
 }
