@@ -134,6 +134,13 @@ enum class EdgeKind
 EdgeKind ClassifyEdge(const QX_Mesh& mesh, const QX_MeshTopology& topology, int edge,
                       CCrease& record)
 {
+    // Where each end is a single mesh vertex, whatever faces the edge has share both, so the
+    // edge is smooth without reading its faces. Most edges of a render mesh are such, and this
+    // is all they cost.
+    const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
+    if (topology.TopVertexMeshVertices(e.topVertex[0]).Count() == 1 &&
+        topology.TopVertexMeshVertices(e.topVertex[1]).Count() == 1)
+        return EdgeKind::Skip;
     const QX_IndexList faces = topology.TopEdgeFaces(edge);
     if (faces.Count() != 2)
         return EdgeKind::Skip;
@@ -141,7 +148,6 @@ EdgeKind ClassifyEdge(const QX_Mesh& mesh, const QX_MeshTopology& topology, int 
     if (static_cast<unsigned>(faces[0]) >= faceCount ||
         static_cast<unsigned>(faces[1]) >= faceCount)
         return EdgeKind::Broken;
-    const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
     record.edge = edge;
     record.face0 = faces[0];
     record.face1 = faces[1];
@@ -151,12 +157,6 @@ EdgeKind ClassifyEdge(const QX_Mesh& mesh, const QX_MeshTopology& topology, int 
     if (static_cast<unsigned>(record.end0) >= topVertexCount ||
         static_cast<unsigned>(record.end1) >= topVertexCount)
         return EdgeKind::Broken;
-    // Both faces reach both ends, being listed for the edge; where each end is a single mesh
-    // vertex they share it, so the edge is smooth, without reading the faces. Most edges of a
-    // render mesh are such.
-    if (topology.TopVertexMeshVertices(record.end0).Count() == 1 &&
-        topology.TopVertexMeshVertices(record.end1).Count() == 1)
-        return EdgeKind::Skip;
     const FaceCorners c0 = CornersOf(mesh, topology, record.face0);
     const FaceCorners c1 = CornersOf(mesh, topology, record.face1);
     record.v0End0 = CornerVertex(c0, record.end0);
@@ -647,7 +647,8 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
     if (sourceVertexCount == 0 || mesh.m_vertexNormals.Count() != sourceVertexCount ||
         std::isnan(softening) || !FaceIndicesInRange(mesh))
         return false;
-    const QX_MeshTopology topology(mesh);
+    // the softening reads edges through the faces beside them, never around a vertex
+    const QX_MeshTopology topology(mesh, QX_MeshTopology::VertexEdges::Omitted);
     if (!topology.IsManifold() || topology.TopFaceCount() != mesh.FaceCount() ||
         !TopVerticesInRange(topology, sourceVertexCount))
         return false;
