@@ -510,7 +510,7 @@ double ShortestEdgeLength(const QX_Mesh& mesh)
     if (mesh.FaceCount() == 0 || !mesh.m_faces[0].IsValid(vertexCount))
         return 0.0;
     const QX_3fPoint* v = mesh.m_vertices.Array();
-    double shortest = v[mesh.m_faces[0].vi[0]].DistanceTo(v[mesh.m_faces[0].vi[1]]);
+    double shortest = 0.0; // none found yet
     for (const QX_MeshFace& face : mesh.m_faces)
     {
         if (!face.IsValid(vertexCount))
@@ -519,8 +519,9 @@ double ShortestEdgeLength(const QX_Mesh& mesh)
         const int corners = face.IsTriangle() ? 3 : 4;
         for (int i = 0; i < corners; ++i)
         {
+            // also false for a side with a coordinate that is not a number
             const double length = v[vi[i]].DistanceTo(v[vi[(i + 1) % corners]]);
-            if (length < shortest)
+            if (length > 0.0 && (shortest == 0.0 || length < shortest))
                 shortest = length;
         }
     }

@@ -11,9 +11,12 @@
 class QX_Mesh;
 
 // The length of the shortest face edge: corners 0-1 and 1-2, then 2-0 for a triangle, 2-3 and
-// 3-0 for a quad. 0 when the mesh has no faces or its first face is not valid. Faces that are
-// not valid for the vertex count (an index out of range or a repeated corner) are skipped, so
-// no index held by a face is ever used to read outside the vertex array.
+// 3-0 for a quad. Edges of zero length are skipped: their corners already coincide and no weld
+// can collapse them further, so one of them must not turn the weld off for the whole mesh
+// (nor must an edge whose length is not a number). 0 when the mesh has no faces, its first face
+// is not valid, or it has no edge of non-zero length. Faces that are not valid for the vertex
+// count (an index out of range or a repeated corner) are skipped, so no index held by a face
+// is ever used to read outside the vertex array.
 double ShortestEdgeLength(const QX_Mesh& mesh);
 
 // The distance the softening job welds with: the threshold when it is less than half the

@@ -27,7 +27,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -60,6 +63,140 @@ bool TopVerticesInRange(const QX_MeshTopology& topology, int vertexCount)
         if (static_cast<unsigned>(topology.MeshVertexTopVertex(meshVertex)) >= topVertexCount)
             return false;
     }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// arithmetic far from unit scale
+//
+// The inward directions are triple products and the offset limits squares: in single precision
+// they overflow for coordinates beyond about 1e12 and lose everything to underflow below about
+// 1e-13, and differences of coordinates near the float limit overflow by themselves. Vectors
+// within a wide band around 1 take the plain arithmetic, so ordinary meshes give the bits they
+// always gave; the others are scaled by a power of two first, which is exact and changes
+// neither a direction nor a ratio. Sums that overflow are redone in halves or in double.
+
+bool IsFinite(float x, float y, float z)
+{
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+bool IsFinite(const QX_3fPoint& p)
+{
+    return IsFinite(p.x, p.y, p.z);
+}
+bool IsFinite(const QX_3fVector& v)
+{
+    return IsFinite(v.x, v.y, v.z);
+}
+
+float MaxMagnitude(const QX_3fVector& v)
+{
+    return std::max(std::fabs(v.x), std::max(std::fabs(v.y), std::fabs(v.z)));
+}
+
+// False for magnitudes that are not a number, too.
+bool InPlainRange(float magnitude)
+{
+    return magnitude >= 0x1p-40f && magnitude <= 0x1p40f;
+}
+
+// The exponent that scales magnitude into [1, 2); 0 for zero and for what is not finite.
+int UnitExponent(float magnitude)
+{
+    return magnitude > 0.0f && std::isfinite(magnitude) ? -std::ilogb(magnitude) : 0;
+}
+
+QX_3fVector Scaled(const QX_3fVector& v, int exponent)
+{
+    return {std::ldexp(v.x, exponent), std::ldexp(v.y, exponent), std::ldexp(v.z, exponent)};
+}
+
+// to - from, or half of it where the difference itself overflows (halving points that large
+// is exact).
+QX_3fVector HalfDifference(const QX_3fPoint& to, const QX_3fPoint& from)
+{
+    return to * 0.5f - from * 0.5f;
+}
+
+// Step 3 for one crease side: the unit vector in the plane of a, b and q perpendicular to the
+// crease a-b, pointing to q's side; the zero vector when q lies on the crease's line.
+QX_3fVector InwardDirection(const QX_3fPoint& a, const QX_3fPoint& b, const QX_3fPoint& q)
+{
+    QX_3fVector ab = b - a;
+    QX_3fVector aq = q - a;
+    if (!InPlainRange(MaxMagnitude(ab)) || !InPlainRange(MaxMagnitude(aq)))
+    {
+        // each vector may take its own scale: the direction does not depend on their lengths
+        if (!IsFinite(ab))
+            ab = HalfDifference(b, a);
+        if (!IsFinite(aq))
+            aq = HalfDifference(q, a);
+        ab = Scaled(ab, UnitExponent(MaxMagnitude(ab)));
+        aq = Scaled(aq, UnitExponent(MaxMagnitude(aq)));
+    }
+    QX_3fVector x = QX_CrossProduct(QX_CrossProduct(ab, aq), ab);
+    x.Unitize();
+    return x;
+}
+
+// Step 4 for one face corner: a third of its distance to the line through its neighbours, or
+// -1 when the neighbours coincide.
+float OffsetLimit(const QX_3fPoint& corner, const QX_3fPoint& before, const QX_3fPoint& next)
+{
+    QX_3fVector a = before - corner;
+    QX_3fVector w = before - next;
+    int exponent = 0;
+    if (!InPlainRange(std::max(MaxMagnitude(a), MaxMagnitude(w))))
+    {
+        // one scale for both, so that the distance can be scaled back
+        if (!IsFinite(a) || !IsFinite(w))
+        {
+            a = HalfDifference(before, corner);
+            w = HalfDifference(before, next);
+            exponent = -1;
+        }
+        const int scale = UnitExponent(std::max(MaxMagnitude(a), MaxMagnitude(w)));
+        a = Scaled(a, scale);
+        w = Scaled(w, scale);
+        exponent += scale;
+    }
+    const float d2 = static_cast<float>(w.LengthSquared());
+    if (!(d2 > 0.0f))
+        return -1.0f;
+    const float t = QX_DotProduct(a, w) / d2;
+    const float h = static_cast<float>((a - w * t).Length() / 3.0);
+    return exponent == 0 ? h : std::ldexp(h, -exponent);
+}
+
+QX_3fPoint Midpoint(const QX_3fPoint& p, const QX_3fPoint& q)
+{
+    const QX_3fPoint m = (p + q) / 2.0f;
+    return IsFinite(m) ? m : p * 0.5f + q * 0.5f;
+}
+
+// Scales a sum of the normals of members (followers, when not null, flag the ones to leave
+// out) to unit length; false when they cancel. A sum that overflowed is redone in double.
+bool UnitizeNormalSum(QX_3fVector& sum, const QX_IndexList& members, const QX_3fVector* normals,
+                      const uint8_t* followers)
+{
+    if (sum.Unitize())
+        return true;
+    if (IsFinite(sum))
+        return false;
+    double x = 0.0, y = 0.0, z = 0.0;
+    for (const int v : members)
+    {
+        if (followers && followers[v])
+            continue;
+        x += normals[v].x;
+        y += normals[v].y;
+        z += normals[v].z;
+    }
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0.0) || !std::isfinite(length))
+        return false;
+    sum = QX_3fVector(static_cast<float>(x / length), static_cast<float>(y / length),
+                      static_cast<float>(z / length));
     return true;
 }
 
@@ -169,6 +306,11 @@ EdgeKind ClassifyEdge(const QX_Mesh& mesh, const QX_MeshTopology& topology, int 
         return EdgeKind::Skip;
     return EdgeKind::Crease;
 }
+
+struct FreeMemory
+{
+    void operator()(void* memory) const { std::free(memory); }
+};
 
 // A crease as step 2 keeps it until step 7: its ends, the vertices beside it, and flags from
 // which the numbers of its new vertices follow, in the order strips at end0, strips at end1,
@@ -329,11 +471,19 @@ private:
     bool m_attributes = false;
 };
 
-QX_3fVector UnitSum(const QX_3fVector& a, const QX_3fVector& b)
+// The normal of a strip end: the unit sum of the normals on the crease's two sides, a the one
+// face0 carries. Where they cancel (a zero-thickness sheet folded back onto itself) the strip
+// takes a, so that it shades like one side of the sheet rather than with no normal at all.
+QX_3fVector StripNormal(const QX_3fVector& a, const QX_3fVector& b)
 {
     QX_3fVector sum = a + b;
-    sum.Unitize(); // opposite normals leave the zero vector
-    return sum;
+    if (sum.Unitize())
+        return sum;
+    // Normals so long that their sum overflows add in halves, exactly, since they are large.
+    sum = a * 0.5f + b * 0.5f;
+    if (sum.Unitize())
+        return sum;
+    return a;
 }
 
 // Step 2's vertices of one crease, in their numbering order.
@@ -342,13 +492,13 @@ void AppendCreaseVertices(const CCrease& c, const QX_SimpleArray<QX_3fVector>& n
 {
     if (c.strip0End0 >= 0)
     {
-        const QX_3fVector n = UnitSum(normals[c.v0End0], normals[c.v1End0]);
+        const QX_3fVector n = StripNormal(normals[c.v0End0], normals[c.v1End0]);
         appender.Copy(c.v0End0, n);
         appender.Copy(c.v1End0, n);
     }
     if (c.strip0End1 >= 0)
     {
-        const QX_3fVector n = UnitSum(normals[c.v0End1], normals[c.v1End1]);
+        const QX_3fVector n = StripNormal(normals[c.v0End1], normals[c.v1End1]);
         appender.Copy(c.v0End1, n);
         appender.Copy(c.v1End1, n);
     }
@@ -383,26 +533,49 @@ void CountCreaseFaces(const CCrease& c, int& faces, int& duplicates)
 // (moved ones moved), and the unit sum of their normals; false when the normals cancel. Worked
 // out again wherever a corner is placed rather than kept per topological vertex: a crease's
 // corner vertices are few, and two arrays as long as the topology are not.
-bool CornerPoint(const QX_MeshTopology& topology, const QX_Mesh& mesh, int t, QX_3fPoint& point,
-                 QX_3fVector& normal)
+// The vertices a seam joins count once, through the one that names their group: followers
+// flags the others, and is null when there is no seam.
+bool CornerPoint(const QX_MeshTopology& topology, const QX_Mesh& mesh, const uint8_t* followers,
+                 int t, QX_3fPoint& point, QX_3fVector& normal)
 {
     const QX_IndexList members = topology.TopVertexMeshVertices(t);
     point = topology.TopVertexPoint(t);
     normal = QX_3fVector();
+    int count = 0;
     for (const int v : members)
     {
+        if (followers && followers[v])
+            continue;
         point += mesh.m_vertices[v];
         normal += mesh.m_vertexNormals[v];
+        ++count;
     }
-    point /= static_cast<float>(members.Count() + 1);
-    return normal.Unitize();
+    point /= static_cast<float>(count + 1);
+    if (!IsFinite(point))
+    {
+        const QX_3fPoint location = topology.TopVertexPoint(t);
+        double sum[3] = {location.x, location.y, location.z};
+        for (const int v : members)
+        {
+            if (followers && followers[v])
+                continue;
+            sum[0] += mesh.m_vertices[v].x;
+            sum[1] += mesh.m_vertices[v].y;
+            sum[2] += mesh.m_vertices[v].z;
+        }
+        point = QX_3fPoint(static_cast<float>(sum[0] / (count + 1)),
+                           static_cast<float>(sum[1] / (count + 1)),
+                           static_cast<float>(sum[2] / (count + 1)));
+    }
+    return UnitizeNormalSum(normal, members, mesh.m_vertexNormals.Array(), followers);
 }
 
 class CFaceBuilder
 {
 public:
-    CFaceBuilder(QX_Mesh& mesh, CVertexAppender& appender, const QX_MeshTopology& topology)
-        : m_mesh(mesh), m_appender(appender), m_topology(topology)
+    CFaceBuilder(QX_Mesh& mesh, CVertexAppender& appender, const QX_MeshTopology& topology,
+                 const uint8_t* followers)
+        : m_mesh(mesh), m_appender(appender), m_topology(topology), m_followers(followers)
     {
     }
 
@@ -538,9 +711,9 @@ private:
                  QX_3fVector& n1) const
     {
         if (c.corner0End0 >= 0)
-            CornerPoint(m_topology, m_mesh, c.end0, p0, n0);
+            CornerPoint(m_topology, m_mesh, m_followers, c.end0, p0, n0);
         if (c.corner0End1 >= 0)
-            CornerPoint(m_topology, m_mesh, c.end1, p1, n1);
+            CornerPoint(m_topology, m_mesh, m_followers, c.end1, p1, n1);
     }
 
     void Place(int x, const QX_3fPoint& p, const QX_3fVector& n)
@@ -553,8 +726,8 @@ private:
     void PlaceStrips(const CCrease& c)
     {
         const QX_3fPoint* v = m_mesh.m_vertices.Array();
-        const QX_3fPoint m0 = (v[c.v0End0] + v[c.v1End0]) / 2.0f;
-        const QX_3fPoint m1 = (v[c.v0End1] + v[c.v1End1]) / 2.0f;
+        const QX_3fPoint m0 = Midpoint(v[c.v0End0], v[c.v1End0]);
+        const QX_3fPoint m1 = Midpoint(v[c.v0End1], v[c.v1End1]);
         if (c.strip0End0 >= 0)
             m_mesh.m_vertices[c.strip0End0] = m0;
         if (c.strip1End0 >= 0)
@@ -606,7 +779,262 @@ private:
     QX_Mesh& m_mesh;
     CVertexAppender& m_appender;
     const QX_MeshTopology& m_topology;
+    const uint8_t* m_followers;
 };
+
+// ---------------------------------------------------------------------------------------
+// leniencies
+
+void Note(CSoftenFinding& finding, const QX_3fPoint& where)
+{
+    if (finding.count++ == 0)
+        finding.example = where;
+}
+
+// The faces that dropZeroAreaFaces removed or mended, so that a mesh refused afterwards can be
+// given back exactly as it came. Only changed faces are kept: on a clean mesh this costs
+// nothing but one pass over the faces.
+class CFaceRepairs
+{
+public:
+    explicit CFaceRepairs(QX_Mesh& mesh) : m_mesh(mesh) {}
+    CFaceRepairs(const CFaceRepairs&) = delete;
+    CFaceRepairs& operator=(const CFaceRepairs&) = delete;
+    ~CFaceRepairs()
+    {
+        if (!m_kept)
+            Restore();
+    }
+
+    void Repair(CSoftenFinding& dropped, CSoftenFinding& collapsed)
+    {
+        QX_SimpleArray<QX_MeshFace>& faces = m_mesh.m_faces;
+        const int faceCount = faces.Count();
+        m_faceNormals = m_mesh.m_faceNormals.Count() == faceCount;
+        const QX_3fPoint* p = m_mesh.m_vertices.Array();
+        int kept = 0;
+        for (int f = 0; f < faceCount; ++f)
+        {
+            const QX_MeshFace face = faces[f];
+            const int* vi = face.vi;
+            const int corners = face.IsTriangle() ? 3 : 4;
+            int pairs = 0, first = -1, second = -1;
+            for (int i = 0; i < corners; ++i)
+                for (int j = i + 1; j < corners; ++j)
+                    if (p[vi[i]] == p[vi[j]] && pairs++ == 0)
+                    {
+                        first = i;
+                        second = j;
+                    }
+            if (pairs > 0)
+            {
+                const bool neighbours = second == first + 1 || (first == 0 && second == 3);
+                if (corners == 4 && pairs == 1 && neighbours)
+                {
+                    m_changes.push_back({f, face, QX_3fVector(), false});
+                    Note(collapsed, p[vi[first]]);
+                    const int leaving = first == 0 && second == 3 ? 3 : second;
+                    QX_MeshFace triangle;
+                    for (int i = 0, k = 0; i < 4; ++i)
+                        if (i != leaving)
+                            triangle.vi[k++] = vi[i];
+                    triangle.vi[3] = triangle.vi[2];
+                    faces[f] = triangle;
+                }
+                else
+                {
+                    m_changes.push_back(
+                        {f, face, m_faceNormals ? m_mesh.m_faceNormals[f] : QX_3fVector(), true});
+                    ++m_dropped;
+                    Note(dropped, p[vi[first]]);
+                    continue;
+                }
+            }
+            if (kept != f)
+            {
+                faces[kept] = faces[f];
+                if (m_faceNormals)
+                    m_mesh.m_faceNormals[kept] = m_mesh.m_faceNormals[f];
+            }
+            ++kept;
+        }
+        if (m_changes.empty())
+            return;
+        faces.SetCount(kept);
+        if (m_faceNormals)
+            m_mesh.m_faceNormals.SetCount(kept);
+        m_mesh.DestroyTopology();
+    }
+
+    // The mesh is going to change for good: the repairs stay.
+    void Keep() { m_kept = true; }
+
+private:
+    struct Change
+    {
+        int face; // its index before the repairs
+        QX_MeshFace original;
+        QX_3fVector faceNormal;
+        bool dropped;
+    };
+
+    // Walks back from the end, so that every kept face moves down to its old place before the
+    // place is needed.
+    void Restore()
+    {
+        if (m_changes.empty())
+            return;
+        QX_SimpleArray<QX_MeshFace>& faces = m_mesh.m_faces;
+        QX_SimpleArray<QX_3fVector>& normals = m_mesh.m_faceNormals;
+        int from = faces.Count() - 1;
+        const int total = faces.Count() + m_dropped;
+        faces.SetCount(total);
+        if (m_faceNormals)
+            normals.SetCount(total);
+        auto change = m_changes.rbegin();
+        for (int to = total - 1; to >= 0; --to)
+        {
+            const bool changed = change != m_changes.rend() && change->face == to;
+            if (changed && change->dropped)
+            {
+                faces[to] = change->original;
+                if (m_faceNormals)
+                    normals[to] = change->faceNormal;
+            }
+            else
+            {
+                faces[to] = changed ? change->original : faces[from];
+                if (m_faceNormals)
+                    normals[to] = normals[from];
+                --from;
+            }
+            if (changed)
+                ++change;
+        }
+    }
+
+    QX_Mesh& m_mesh;
+    std::vector<Change> m_changes;
+    int m_dropped = 0;
+    bool m_faceNormals = false;
+    bool m_kept = false;
+};
+
+// One flag per topological vertex: 1 where an edge of more than two faces ends. Empty when
+// there is none.
+std::vector<uint8_t> NonManifoldLocations(const QX_MeshTopology& topology, CSoftenFinding& edges)
+{
+    std::vector<uint8_t> locked;
+    for (int edge = 0; edge < topology.TopEdgeCount(); ++edge)
+    {
+        if (topology.TopEdgeFaces(edge).Count() <= 2)
+            continue;
+        if (locked.empty())
+            locked.assign(static_cast<size_t>(topology.TopVertexCount()), 0);
+        const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
+        Note(edges, topology.TopVertexPoint(e.topVertex[0]));
+        locked[static_cast<size_t>(e.topVertex[0])] = 1;
+        locked[static_cast<size_t>(e.topVertex[1])] = 1;
+    }
+    return locked;
+}
+
+// Normals within the angle whose cosine is cosLimit; a zero or non-finite normal has no
+// direction and is like no other.
+bool NormalsAlike(const QX_3fVector& a, const QX_3fVector& b, double cosLimit)
+{
+    if (a == b && !a.IsZero())
+        return std::isfinite(a.Length());
+    const double la = a.Length(), lb = b.Length();
+    if (!(la > 0.0) || !(lb > 0.0) || !std::isfinite(la) || !std::isfinite(lb))
+        return false;
+    const double dot = static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
+                       static_cast<double>(a.z) * b.z;
+    return dot / la / lb >= cosLimit;
+}
+
+// The vertices that seams join: each group is named by its lowest vertex, and counts once in
+// its location's vertex count. All empty when the mesh has no seam.
+struct CSeamGroups
+{
+    std::vector<int> representative; // per mesh vertex
+    std::vector<uint8_t> follower;   // per mesh vertex: 1 unless it names its group
+    std::vector<int> locationSize;   // per topological vertex: groups there
+
+    bool Any() const { return !representative.empty(); }
+    bool Same(int a, int b) const
+    {
+        return a == b || (Any() && representative[static_cast<size_t>(a)] ==
+                                       representative[static_cast<size_t>(b)]);
+    }
+};
+
+int FindGroup(std::vector<int>& parent, int v)
+{
+    while (parent[static_cast<size_t>(v)] != v)
+    {
+        int& up = parent[static_cast<size_t>(v)];
+        up = parent[static_cast<size_t>(up)];
+        v = up;
+    }
+    return v;
+}
+
+// Joins the vertices on the two sides of every seam: a crease candidate (two faces with
+// separate vertices) whose vertex pairs carry alike normals at both ends. Edges with a locked
+// end are left out, being left alone anyway.
+CSeamGroups FindSeams(const QX_Mesh& mesh, const QX_MeshTopology& topology, double seamAngle,
+                      const std::vector<uint8_t>& locked)
+{
+    CSeamGroups groups;
+    const double cosLimit = std::cos(std::min(seamAngle, 180.0) * (3.14159265358979323846 / 180.0));
+    const QX_3fVector* normals = mesh.m_vertexNormals.Array();
+    std::vector<int> parent;
+    const auto join = [&](int a, int b)
+    {
+        if (parent.empty())
+        {
+            parent.resize(static_cast<size_t>(mesh.VertexCount()));
+            for (int v = 0; v < mesh.VertexCount(); ++v)
+                parent[static_cast<size_t>(v)] = v;
+        }
+        a = FindGroup(parent, a);
+        b = FindGroup(parent, b);
+        parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+    };
+    for (int edge = 0; edge < topology.TopEdgeCount(); ++edge)
+    {
+        CCrease c;
+        if (ClassifyEdge(mesh, topology, edge, c) != EdgeKind::Crease)
+            continue;
+        if (!locked.empty() &&
+            (locked[static_cast<size_t>(c.end0)] || locked[static_cast<size_t>(c.end1)]))
+            continue;
+        if ((c.v0End0 == c.v1End0 ||
+             NormalsAlike(normals[c.v0End0], normals[c.v1End0], cosLimit)) &&
+            (c.v0End1 == c.v1End1 || NormalsAlike(normals[c.v0End1], normals[c.v1End1], cosLimit)))
+        {
+            join(c.v0End0, c.v1End0);
+            join(c.v0End1, c.v1End1);
+        }
+    }
+    if (parent.empty())
+        return groups;
+    const int vertexCount = mesh.VertexCount();
+    groups.follower.assign(static_cast<size_t>(vertexCount), 0);
+    groups.locationSize.assign(static_cast<size_t>(topology.TopVertexCount()), 0);
+    for (int v = 0; v < vertexCount; ++v)
+    {
+        const int r = FindGroup(parent, v);
+        parent[static_cast<size_t>(v)] = r;
+        if (r != v)
+            groups.follower[static_cast<size_t>(v)] = 1;
+        else
+            ++groups.locationSize[static_cast<size_t>(topology.MeshVertexTopVertex(v))];
+    }
+    groups.representative = std::move(parent);
+    return groups;
+}
 
 } // namespace
 
@@ -628,7 +1056,7 @@ int CountCreaseEdges(const QX_Mesh& mesh)
 {
     if (!FaceIndicesInRange(mesh))
         return 0;
-    const QX_MeshTopology topology(mesh);
+    const QX_MeshTopology topology(mesh, QX_MeshTopology::VertexEdges::Omitted);
     if (!TopVerticesInRange(topology, mesh.VertexCount()))
         return 0;
     int count = 0;
@@ -642,14 +1070,28 @@ int CountCreaseEdges(const QX_Mesh& mesh)
 
 bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
 {
-    // 1. refuse what cannot be softened, before anything changes
+    return SoftenMesh(mesh, softening, chamfer, CSoftenLeniency(), nullptr);
+}
+
+bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLeniency& leniency,
+                CSoftenReport* report)
+{
+    if (report)
+        *report = CSoftenReport();
+    CSoftenReport found;
+    // 1. refuse what cannot be softened, before anything changes (face repairs are undone
+    // when the mesh is refused after them)
     const int sourceVertexCount = mesh.VertexCount();
     if (sourceVertexCount == 0 || mesh.m_vertexNormals.Count() != sourceVertexCount ||
         std::isnan(softening) || !FaceIndicesInRange(mesh))
         return false;
+    CFaceRepairs repairs(mesh);
+    if (leniency.dropZeroAreaFaces)
+        repairs.Repair(found.droppedFaces, found.collapsedQuads);
     // the softening reads edges through the faces beside them, never around a vertex
     const QX_MeshTopology topology(mesh, QX_MeshTopology::VertexEdges::Omitted);
-    if (!topology.IsManifold() || topology.TopFaceCount() != mesh.FaceCount() ||
+    if ((!leniency.skipNonManifold && !topology.IsManifold()) ||
+        topology.TopFaceCount() != mesh.FaceCount() ||
         !TopVerticesInRange(topology, sourceVertexCount))
         return false;
     const int faceCount = mesh.FaceCount();
@@ -659,6 +1101,35 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
     const QX_MeshFace* meshFaces = mesh.m_faces.Array();
 
     const auto groupSize = [&topology](int t) { return topology.TopVertexMeshVertices(t).Count(); };
+
+    // The leniencies' flags, empty when they find nothing: locations left alone, and the
+    // vertices that seams join. A location's vertices decide on corner patches as groups.
+    const std::vector<uint8_t> locked = leniency.skipNonManifold
+                                            ? NonManifoldLocations(topology, found.nonManifoldEdges)
+                                            : std::vector<uint8_t>();
+    const CSeamGroups seams = leniency.seamAngle > 0.0
+                                  ? FindSeams(mesh, topology, leniency.seamAngle, locked)
+                                  : CSeamGroups();
+    const auto isLocked = [&locked](int t)
+    { return !locked.empty() && locked[static_cast<size_t>(t)]; };
+    const auto cornerGroupSize = [&](int t)
+    { return seams.Any() ? seams.locationSize[static_cast<size_t>(t)] : groupSize(t); };
+    // a crease candidate that a leniency leaves alone, counted
+    const auto leftAlone = [&](const CCrease& c)
+    {
+        if (seams.Same(c.v0End0, c.v1End0) && seams.Same(c.v0End1, c.v1End1))
+        {
+            Note(found.seams, topology.TopVertexPoint(c.end0));
+            return true;
+        }
+        if (isLocked(c.end0) || isLocked(c.end1))
+        {
+            Note(found.lockedCreases, topology.TopVertexPoint(isLocked(c.end0) ? c.end0 : c.end1));
+            return true;
+        }
+        return false;
+    };
+    const bool lenient = !locked.empty() || seams.Any();
 
     // The mesh vertices that share their location: only they move, only faces with one of
     // them can have a crease side, and a byte each lets the later steps pass over the rest
@@ -681,7 +1152,7 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
         const EdgeKind kind = ClassifyEdge(mesh, topology, edge, c);
         if (kind == EdgeKind::Broken)
             return false;
-        if (kind == EdgeKind::Skip)
+        if (kind == EdgeKind::Skip || (lenient && leftAlone(c)))
             continue;
         const QX_MeshTopFace& topFace0 = topology.TopFace(c.face0);
         const QX_MeshTopFace& topFace1 = topology.TopFace(c.face1);
@@ -697,11 +1168,12 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
         k.v1End0 = c.v1End0;
         k.v1End1 = c.v1End1;
         k.firstVertex = nextVertex;
-        k.flags = static_cast<uint8_t>(
-            (c.reversed0 ? kReversed0 : 0) | (c.reversed1 ? kReversed1 : 0) |
-            (c.v0End0 != c.v1End0 ? kStripEnd0 : 0) | (c.v0End1 != c.v1End1 ? kStripEnd1 : 0) |
-            (groupSize(c.end0) >= 3 ? kCornerEnd0 : 0) |
-            (groupSize(c.end1) >= 3 ? kCornerEnd1 : 0));
+        k.flags =
+            static_cast<uint8_t>((c.reversed0 ? kReversed0 : 0) | (c.reversed1 ? kReversed1 : 0) |
+                                 (!seams.Same(c.v0End0, c.v1End0) ? kStripEnd0 : 0) |
+                                 (!seams.Same(c.v0End1, c.v1End1) ? kStripEnd1 : 0) |
+                                 (cornerGroupSize(c.end0) >= 3 ? kCornerEnd0 : 0) |
+                                 (cornerGroupSize(c.end1) >= 3 ? kCornerEnd1 : 0));
         const CCrease numbered = Expand(k);
         nextVertex = k.firstVertex + NewVertexCount(k.flags);
         CountCreaseFaces(numbered, newFaces, duplicates);
@@ -713,14 +1185,19 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
     // positions are written into the mesh itself once nothing can fail any more.
     struct Offset
     {
-        float x, y, z; // the sum of the inward directions
+        QX_3fVector inward; // the sum of the inward directions until step 5
         float limit;
     };
-    std::unique_ptr<Offset[]> offsets(new Offset[static_cast<size_t>(sourceVertexCount)]);
+    static_assert(std::is_trivially_destructible_v<Offset>);
+    std::unique_ptr<Offset, FreeMemory> offsetBlock(
+        static_cast<Offset*>(std::malloc(sizeof(Offset) * static_cast<size_t>(sourceVertexCount))));
+    if (!offsetBlock)
+        throw std::bad_alloc();
+    Offset* const offsets = offsetBlock.get();
     for (int v = 0; v < sourceVertexCount; ++v)
     {
         if (shared[static_cast<size_t>(v)])
-            offsets[static_cast<size_t>(v)] = Offset{0.0f, 0.0f, 0.0f, softening};
+            new (&offsets[v]) Offset{QX_3fVector(), softening};
     }
 
     // 3 and 4 in one pass over the faces with a shared corner (no other has a crease side or
@@ -747,19 +1224,11 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
                 const int g = (r + n - 1) % n;
                 if (!(sides >> g & 1))
                     continue;
-                const QX_3fPoint a = topology.TopVertexPoint(tv[g]);
-                const QX_3fPoint b = topology.TopVertexPoint(tv[r]);
-                const QX_3fPoint q = topology.TopVertexPoint(tv[(r + 1) % n]);
-                const QX_3fVector ab = b - a;
-                QX_3fVector x = QX_CrossProduct(QX_CrossProduct(ab, q - a), ab);
-                x.Unitize();
-                for (const int v : {vi[g], vi[r]})
-                {
-                    Offset& o = offsets[static_cast<size_t>(v)];
-                    o.x += x.x;
-                    o.y += x.y;
-                    o.z += x.z;
-                }
+                const QX_3fVector x =
+                    InwardDirection(topology.TopVertexPoint(tv[g]), topology.TopVertexPoint(tv[r]),
+                                    topology.TopVertexPoint(tv[(r + 1) % n]));
+                offsets[static_cast<size_t>(vi[g])].inward += x;
+                offsets[static_cast<size_t>(vi[r])].inward += x;
             }
         }
         const QX_MeshTopFace& topFace = topology.TopFace(face);
@@ -772,39 +1241,62 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
             // a side without length next to a corner leaves no direction to move it in
             if (topFace.topEdge[prev] < 0 || topFace.topEdge[i] < 0)
                 return false;
-            const QX_3fPoint corner = topology.TopVertexPoint(tv[i]);
-            const QX_3fPoint before = topology.TopVertexPoint(tv[prev]);
-            const QX_3fVector a = before - corner;
-            const QX_3fVector w = before - topology.TopVertexPoint(tv[next]);
-            const float d2 = static_cast<float>(w.LengthSquared());
+            const float h =
+                OffsetLimit(topology.TopVertexPoint(tv[i]), topology.TopVertexPoint(tv[prev]),
+                            topology.TopVertexPoint(tv[next]));
             float& limit = offsets[static_cast<size_t>(vi[i])].limit;
-            if (d2 > 0.0f)
-            {
-                const float t = QX_DotProduct(a, w) / d2;
-                const float h = static_cast<float>((a - w * t).Length() / 3.0);
-                if (h < limit)
-                    limit = h;
-            }
-            else
+            if (h < 0.0f)
                 limit = 0.0f; // the neighbours coincide: no room to move
+            else if (h < limit)
+                limit = h;
         }
     }
     std::vector<uint8_t>().swap(creaseSides);
+    if (seams.Any())
+    {
+        // A seam's vertices move as one vertex would: along the sum of their directions, by
+        // the least of their limits; where they are all a location holds, they stay. Only
+        // shared vertices have records: a seam joins vertices at one location.
+        for (int v = 0; v < sourceVertexCount; ++v)
+        {
+            const int r = seams.representative[static_cast<size_t>(v)];
+            if (r == v)
+                continue;
+            Offset& group = offsets[static_cast<size_t>(r)];
+            group.inward += offsets[static_cast<size_t>(v)].inward;
+            group.limit = std::min(group.limit, offsets[static_cast<size_t>(v)].limit);
+        }
+        for (int v = 0; v < sourceVertexCount; ++v)
+        {
+            if (!isShared[v])
+                continue;
+            Offset& offset = offsets[static_cast<size_t>(v)];
+            if (seams.locationSize[static_cast<size_t>(topology.MeshVertexTopVertex(v))] <= 1)
+                offset.inward = QX_3fVector();
+            else
+                offset = offsets[static_cast<size_t>(seams.representative[static_cast<size_t>(v)])];
+        }
+    }
 
     // 6, the part that can fail: the normals of a corner must not cancel. They are the
     // mesh's own, which the moves leave alone, so this is settled before anything changes.
+    const uint8_t* followers = seams.Any() ? seams.follower.data() : nullptr;
     for (int t = 0; t < topVertexCount; ++t)
     {
-        if (groupSize(t) <= 2)
+        if (cornerGroupSize(t) <= 2 || isLocked(t))
             continue;
         QX_3fVector normal;
         for (const int v : topology.TopVertexMeshVertices(t))
-            normal += sourceNormals[v];
-        if (!normal.Unitize())
+        {
+            if (!followers || !followers[v])
+                normal += sourceNormals[v];
+        }
+        if (!UnitizeNormalSum(normal, topology.TopVertexMeshVertices(t), sourceNormals, followers))
             return false;
     }
 
     // nothing failed so far: extend the mesh with step 2's vertices, then move its own
+    repairs.Keep();
     CVertexAppender appender(mesh, nextVertex - sourceVertexCount + (chamfer ? duplicates : 0));
     mesh.m_faces.Reserve(faceCount + newFaces);
     for (const CompactCrease& k : creases)
@@ -817,19 +1309,24 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
     {
         if (!isShared[v])
             continue;
-        const Offset& o = offsets[static_cast<size_t>(v)];
-        QX_3fVector inward(o.x, o.y, o.z);
+        const Offset& offset = offsets[static_cast<size_t>(v)];
+        QX_3fVector inward = offset.inward;
         if (inward.IsZero())
             continue;
         inward.Unitize();
-        const float d = softening <= o.limit ? softening : o.limit;
+        const float d = softening <= offset.limit ? softening : offset.limit;
         points[v] = points[v] + inward * d;
+        if (!IsFinite(points[v]))
+        {
+            appender.Truncate();
+            return false;
+        }
     }
-    offsets.reset();
+    offsetBlock.reset();
     std::vector<uint8_t>().swap(shared);
 
     // 7. strip and corner faces
-    CFaceBuilder builder(mesh, appender, topology);
+    CFaceBuilder builder(mesh, appender, topology, followers);
     for (const CompactCrease& k : creases)
     {
         const CCrease c = Expand(k);
@@ -839,5 +1336,13 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
             return false;
         }
     }
+    for (int v = sourceVertexCount; v < mesh.VertexCount(); ++v)
+    {
+        if (!IsFinite(mesh.m_vertices[v]) || !IsFinite(mesh.m_vertexNormals[v]))
+            return false;
+    }
+    found.creases = creases.Count();
+    if (report)
+        *report = found;
     return true;
 }

@@ -40,8 +40,10 @@ struct CCrease
 // chamfer is set and smoothly shaded ones otherwise. Answers false, the mesh untouched, for a
 // mesh it refuses: no vertex normals (fewer normals than vertices), a face index outside the
 // vertex array, a topology that is not manifold, or a softening that is not a number. Answers
-// false with the mesh partly modified when the algorithm fails on it (a corner whose normals
-// cancel out, an inconsistent topology); the caller then discards the mesh.
+// false with the mesh partly modified when the algorithm fails on it (an inconsistent
+// topology, a result that would not be finite, which a mesh of finite coordinates and normals
+// never gives); the caller then discards the mesh. A corner whose normals cancel out is refused
+// untouched.
 //
 // The original vertices and faces keep their indices. New vertices follow in crease order;
 // the new faces follow the existing ones. Every new vertex carries the surface parameters,
@@ -55,13 +57,19 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer);
 struct CSoftenLeniency
 {
     // Soften every crease that can be, leaving alone each edge of more than two faces and
-    // every vertex location that touches one, instead of refusing the whole mesh.
+    // every vertex location that touches one (no crease ending there is softened, no vertex
+    // there moves), instead of refusing the whole mesh.
     bool skipNonManifold = false;
-    // Drop faces of zero area (two corners at one position) before the topology is built.
+    // Before the topology is built, drop faces with two corners at one exactly equal position
+    // (their face normals go with them, when the mesh has one per face), except a quad whose
+    // only such pair is two neighbouring corners: it still has area and becomes the triangle
+    // of its three distinct corners (the later corner of the pair, corner 3 for the pair 3-0,
+    // leaves). Faces after a dropped one move up; the rest keeps its order.
     bool dropZeroAreaFaces = false;
     // Degrees; above 0, an unwelded edge whose vertices on its two sides carry normals
     // within this angle of each other at both ends is a seam (of a texture or of parts),
-    // not a crease.
+    // not a crease. The vertices a seam joins are softened as one vertex: they move together,
+    // and count once where the number of vertices at a location decides on a corner patch.
     double seamAngle = 0.0;
 };
 
@@ -81,10 +89,12 @@ struct CSoftenReport
     CSoftenFinding lockedCreases;    // creases left alone because an end touches such an edge
     CSoftenFinding droppedFaces;     // faces of zero area dropped
     CSoftenFinding seams;            // unwelded edges taken as seams and left smooth
+    CSoftenFinding collapsedQuads;   // quads with one side of no length, kept as triangles
 };
 
-// SoftenMesh with leniencies; report, when not null, is filled in (all zero when the mesh was
-// refused). Dropped faces leave the mesh even when the softening then fails.
+// SoftenMesh with leniencies; report, when not null, is filled in when it answers true and is
+// all zero otherwise. A refused mesh is untouched, its faces included; dropped faces leave the
+// mesh only when the softening then fails, which leaves it partly modified anyway.
 bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLeniency& leniency,
                 CSoftenReport* report);
 

@@ -49,6 +49,7 @@ void CSofteningJob::Init(CVexaObject* object, const QX_Mesh* source, double soft
 bool CSofteningJob::Run()
 {
     FreeResult();
+    m_report = CSoftenReport();
     if (!m_source)
         return false;
 
@@ -74,7 +75,8 @@ bool CSofteningJob::Run()
         }
 
         // soften
-        softened = SoftenMesh(*m_result, static_cast<float>(options.softening), options.chamfer);
+        softened = SoftenMesh(*m_result, static_cast<float>(options.softening), options.chamfer,
+                              m_leniency, &m_report);
         m_result->DestroyTopology();
     }
     catch (const std::bad_alloc&)
@@ -83,6 +85,7 @@ bool CSofteningJob::Run()
     }
     if (softened)
         return true;
+    m_report = CSoftenReport(); // the result is the source: nothing was softened
 
     // the result may be partly softened, and even a refused mesh may have been welded
     delete m_result;

@@ -202,8 +202,18 @@ TEST(AutoAlign, HashMatchesTree)
 // outside the vertex array.
 TEST(AutoAlign, ShortestEdgeLengthAndWeldDistance)
 {
-    QX_Mesh mesh =
-        PointsOnly({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.25f, 0, 0}, {0.1f, 0, 0}});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // vertex 6 lies on vertex 1, vertices 7 and 9 on vertex 0
+    QX_Mesh mesh = PointsOnly({{0, 0, 0},
+                               {1, 0, 0},
+                               {1, 1, 0},
+                               {0, 1, 0},
+                               {0.25f, 0, 0},
+                               {0.1f, 0, 0},
+                               {1, 0, 0},
+                               {0, 0, 0},
+                               {nan, 0, 0},
+                               {0, 0, 0}});
     struct Case
     {
         const char* what;
@@ -213,7 +223,7 @@ TEST(AutoAlign, ShortestEdgeLengthAndWeldDistance)
     const Case cases[] = {
         {"no faces", {}, 0},
         {"first face not valid", {Triangle(0, 0, 1), Face(0, 1, 2, 3)}, 0},
-        {"first face out of range", {Triangle(0, 1, 9), Face(0, 1, 2, 3)}, 0},
+        {"first face out of range", {Triangle(0, 1, 99), Face(0, 1, 2, 3)}, 0},
         {"quad", {Face(0, 1, 2, 3)}, 1},
         {"triangle's closing side", {Triangle(0, 2, 5)}, 0.1},
         {"quad's closing side", {Face(5, 1, 2, 0)}, 0.1},
@@ -222,6 +232,10 @@ TEST(AutoAlign, ShortestEdgeLengthAndWeldDistance)
         {"later faces out of range are skipped",
          {Face(0, 1, 2, 3), Triangle(0, 4, 1 << 30), Triangle(-7, 4, 0), Face(0, 5, 99, 2)},
          1},
+        {"zero-length edges are skipped", {Face(0, 1, 6, 2), Triangle(2, 6, 1)}, 1},
+        {"first side of zero length", {Face(7, 0, 1, 3), Triangle(1, 2, 3)}, 1},
+        {"only edges of zero length", {Triangle(0, 7, 9)}, 0},
+        {"a side that is not a number", {Triangle(8, 0, 4), Face(0, 1, 2, 3)}, 0.25},
     };
     for (const Case& c : cases)
     {

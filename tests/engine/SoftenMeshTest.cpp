@@ -1,4 +1,5 @@
 #include "engine/SoftenMesh.h"
+#include "engine/SofteningJob.h"
 
 #include "TestMeshes.h"
 
@@ -337,6 +338,166 @@ TEST(SoftenMesh, FaceCornerVertexTakesTheHighestMatchingCorner)
     for (const Case& c : cases)
         EXPECT_EQ(FaceCornerVertex(top, c.face, c.topVertex), c.expected)
             << "face " << c.face << ", topological vertex " << c.topVertex;
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace enginetest;
+
+// A unit square in z = 0 (normal +z) and a narrower one folded back flat onto it along the
+// crease (0,0,0)-(0,1,0), facing down: a zero-thickness sheet whose crease normals cancel.
+QX_Mesh FoldedSheet()
+{
+    QX_Mesh mesh;
+    const QX_3fVector up(0, 0, 1), down(0, 0, -1);
+    AddVertex(mesh, {0, 0, 0}, up);
+    AddVertex(mesh, {1, 0, 0}, up);
+    AddVertex(mesh, {1, 1, 0}, up);
+    AddVertex(mesh, {0, 1, 0}, up);
+    AddVertex(mesh, {0, 0, 0}, down);
+    AddVertex(mesh, {0, 1, 0}, down);
+    AddVertex(mesh, {0.5f, 1, 0}, down);
+    AddVertex(mesh, {0.5f, 0, 0}, down);
+    mesh.m_faces.Append(Face(0, 1, 2, 3));
+    mesh.m_faces.Append(Face(4, 7, 6, 5));
+    return mesh;
+}
+
+// This test verifies that a strip whose two normals cancel takes the normal of its first face
+// at each end, in both shadings, instead of the zero vector.
+TEST(SoftenMesh, StripOfCancellingNormalsTakesTheFirstFacesNormal)
+{
+    for (const bool chamfer : {false, true})
+    {
+        QX_Mesh mesh = FoldedSheet();
+        ASSERT_TRUE(SoftenMesh(mesh, 0.1f, chamfer)) << chamfer;
+        ASSERT_GT(mesh.VertexCount(), 8);
+        for (int v = 8; v < mesh.VertexCount(); ++v)
+            EXPECT_EQ(mesh.m_vertexNormals[v], QX_3fVector(0, 0, 1)) << chamfer << ": vertex " << v;
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace enginetest;
+
+// The unit box with every coordinate 0 made lo and every 1 made hi.
+QX_Mesh BoxBetween(float lo, float hi)
+{
+    QX_Mesh mesh = UnitBox();
+    for (QX_3fPoint& p : mesh.m_vertices)
+        p = QX_3fPoint(p.x ? hi : lo, p.y ? hi : lo, p.z ? hi : lo);
+    return mesh;
+}
+
+bool AllFinite(const QX_Mesh& mesh)
+{
+    for (int v = 0; v < mesh.VertexCount(); ++v)
+    {
+        const QX_3fPoint p = mesh.m_vertices[v];
+        const QX_3fVector n = mesh.m_vertexNormals[v];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) ||
+            !std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z))
+            return false;
+    }
+    return true;
+}
+
+// This test verifies that boxes far from unit size, up to coordinates near the float limit on
+// both sides of the origin and down to tiny ones, soften finitely into the box of unit size
+// softened and scaled, directly and through the job.
+TEST(SoftenMesh, BoxesFarFromUnitSize)
+{
+    const float big = 3e38f; // its box is too wide for a float: differences overflow
+    struct Case
+    {
+        float lo, hi; // scale times the reference box's
+        float scale;
+        float referenceLo;
+    };
+    const Case cases[] = {
+        {0, 1e13f, 1e13f, 0},   {0, 1e20f, 1e20f, 0},     {0, 1e30f, 1e30f, 0},
+        {0, big, big, 0},       {-big, big, big, -1},     {0, 1e-30f, 1e-30f, 0},
+        {0, 1e-36f, 1e-36f, 0}, {1e13f, 2e13f, 1e13f, 1},
+    };
+    for (const bool chamfer : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.hi);
+            SCOPED_TRACE(chamfer ? "chamfered" : "rounded");
+            const float referenceHi =
+                float(c.referenceLo + (double(c.hi) - double(c.lo)) / double(c.scale));
+            QX_Mesh reference = BoxBetween(c.referenceLo, referenceHi);
+            const float softening = 0.1f * (referenceHi - c.referenceLo);
+            ASSERT_TRUE(SoftenMesh(reference, softening, chamfer));
+
+            const QX_Mesh source = BoxBetween(c.lo, c.hi);
+            QX_Mesh mesh = source;
+            ASSERT_TRUE(SoftenMesh(mesh, softening * c.scale, chamfer));
+            ASSERT_TRUE(AllFinite(mesh));
+            ASSERT_EQ(mesh.VertexCount(), reference.VertexCount());
+            for (int v = 0; v < mesh.VertexCount(); ++v)
+            {
+                const QX_3fPoint p = mesh.m_vertices[v], r = reference.m_vertices[v];
+                const double tolerance = 1e-5 * double(c.scale);
+                EXPECT_NEAR(p.x, r.x * double(c.scale), tolerance) << "vertex " << v;
+                EXPECT_NEAR(p.y, r.y * double(c.scale), tolerance) << "vertex " << v;
+                EXPECT_NEAR(p.z, r.z * double(c.scale), tolerance) << "vertex " << v;
+                ExpectNear(mesh.m_vertexNormals[v], reference.m_vertexNormals[v], 1e-5f, "normal");
+            }
+
+            CSofteningJob job;
+            job.Init(nullptr, &source, softening * c.scale, chamfer, true, 1e-10);
+            ASSERT_TRUE(job.Run());
+            EXPECT_TRUE(AllFinite(*job.m_result));
+            EXPECT_EQ(job.m_result->VertexCount(), reference.VertexCount());
+        }
+}
+
+// This test verifies that normals so long that their sums overflow give the corner and strip
+// normals of unit ones.
+TEST(SoftenMesh, NormalsNearTheFloatLimit)
+{
+    for (const bool chamfer : {false, true})
+    {
+        QX_Mesh reference = UnitBox();
+        ASSERT_TRUE(SoftenMesh(reference, 0.1f, chamfer));
+        QX_Mesh mesh = UnitBox();
+        for (int v = 0; v < mesh.VertexCount(); ++v)
+            mesh.m_vertexNormals[v] = mesh.m_vertexNormals[v] * 3e38f;
+        ASSERT_TRUE(SoftenMesh(mesh, 0.1f, chamfer));
+        ASSERT_EQ(mesh.VertexCount(), reference.VertexCount());
+        EXPECT_TRUE(AllFinite(mesh));
+        EXPECT_TRUE(mesh.m_vertices == reference.m_vertices);
+        for (int v = 24; v < mesh.VertexCount(); ++v)
+        {
+            QX_3fVector n = mesh.m_vertexNormals[v];
+            n.Unitize(); // the box's own normals are copied as they are
+            ExpectNear(n, reference.m_vertexNormals[v], 1e-6f, "new vertex normal");
+        }
+    }
+}
+
+// This test verifies that a softening whose result would not be finite answers false: an
+// infinite normal beside a crease would reach the strip's normal.
+TEST(SoftenMesh, ResultThatWouldNotBeFiniteFails)
+{
+    QX_Mesh mesh = TwoSquares();
+    mesh.m_vertexNormals[0] = QX_3fVector(std::numeric_limits<float>::infinity(), 0, 0);
+    EXPECT_FALSE(SoftenMesh(mesh, 0.1f, false));
+
+    CSofteningJob job;
+    mesh = TwoSquares();
+    mesh.m_vertexNormals[0] = QX_3fVector(std::numeric_limits<float>::infinity(), 0, 0);
+    job.Init(nullptr, &mesh, 0.1, false, false, 0);
+    EXPECT_FALSE(job.Run());
+    EXPECT_TRUE(SameGeometry(*job.m_result, mesh)) << "the job gives the source back";
 }
 
 } // namespace

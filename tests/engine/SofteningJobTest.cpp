@@ -134,3 +134,25 @@ TEST(SofteningJob, SofteningZeroBuildsZeroWidthStrips)
 }
 
 } // namespace
+
+namespace
+{
+
+using namespace enginetest;
+
+// This test verifies that Run fills the job's report from its softening, and clears it when
+// the result is the unchanged source.
+TEST(SofteningJob, RunReportsItsSoftening)
+{
+    QX_Mesh source = UnitBox();
+    CSofteningJob job;
+    job.Init(nullptr, &source, 0.1, false, true, 1e-4);
+    ASSERT_TRUE(job.Run());
+    EXPECT_EQ(job.m_report.creases, 12);
+
+    source.m_vertexNormals.Empty();
+    ASSERT_FALSE(job.Run());
+    EXPECT_EQ(job.m_report.creases, 0);
+}
+
+} // namespace

@@ -105,6 +105,62 @@ inline QX_Mesh Prism(int segments)
     return mesh;
 }
 
+// A closed cylinder of radius 1 and height 1 around the z axis: rings x segments side quads
+// sharing their vertices (radial normals) and two caps of their own vertices, as Prism makes
+// them. With a seam, the side quads of the last segment use copies of the first column's
+// vertices, appended after everything else (column c of row r is vertex r * segments + c, its
+// copy VertexCount() - (rings + 1) + r); texture coordinates run around the side from 0 to 1.
+// The segments narrow around the side, so that the two quads beside a column differ.
+inline QX_Mesh Cylinder(int segments, int rings, bool seam)
+{
+    QX_Mesh mesh;
+    const float pi = 3.14159265f;
+    for (int row = 0; row <= rings; ++row)
+        for (int s = 0; s < segments; ++s)
+        {
+            const float a = 2 * pi * (1 - std::pow(1 - float(s) / float(segments), 1.2f));
+            AddVertex(mesh, {std::cos(a), std::sin(a), float(row) / float(rings)},
+                      {std::cos(a), std::sin(a), 0});
+            mesh.m_textureCoords.Append(QX_2fPoint(float(s) / float(segments), float(row)));
+        }
+    const int copies = mesh.VertexCount() + 2 * (segments + 1);
+    for (int row = 0; row < rings; ++row)
+        for (int s = 0; s < segments; ++s)
+        {
+            const int n = (s + 1) % segments;
+            const int low = row * segments, high = low + segments;
+            const bool split = seam && n == 0;
+            mesh.m_faces.Append(Face(low + s, split ? copies + row : low + n,
+                                     split ? copies + row + 1 : high + n, high + s));
+        }
+    for (int cap = 0; cap < 2; ++cap)
+    {
+        const QX_3fVector normal(0, 0, cap ? 1.0f : -1.0f);
+        const int centre = mesh.VertexCount();
+        AddVertex(mesh, {0, 0, float(cap)}, normal);
+        mesh.m_textureCoords.Append(QX_2fPoint(0.5f, 0.5f));
+        for (int s = 0; s < segments; ++s)
+        {
+            const QX_3fPoint p = mesh.m_vertices[cap * rings * segments + s];
+            AddVertex(mesh, p, normal);
+            mesh.m_textureCoords.Append(QX_2fPoint(p.x, p.y));
+        }
+        for (int s = 0; s < segments; ++s)
+        {
+            const int a = centre + 1 + s, b = centre + 1 + (s + 1) % segments;
+            mesh.m_faces.Append(cap ? Triangle(centre, a, b) : Triangle(centre, b, a));
+        }
+    }
+    if (seam)
+        for (int row = 0; row <= rings; ++row)
+        {
+            const int v = row * segments;
+            AddVertex(mesh, mesh.m_vertices[v], mesh.m_vertexNormals[v]);
+            mesh.m_textureCoords.Append(QX_2fPoint(1.0f, float(row)));
+        }
+    return mesh;
+}
+
 inline QX_3fVector WindingNormal(const QX_Mesh& mesh, const QX_MeshFace& f)
 {
     const QX_3fPoint* v = mesh.m_vertices.Array();
