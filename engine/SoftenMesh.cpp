@@ -26,6 +26,7 @@
 #include "host/quxel/MeshTopology.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -518,21 +519,21 @@ void AppendCreaseVertices(const CCrease& c, const QX_SimpleArray<QX_3fVector>& n
 // strip and corner faces
 
 // How many faces, and how many chamfer duplicates, step 7 adds for one crease.
-void CountCreaseFaces(const CCrease& c, int& faces, int& duplicates)
+void CountCreaseFaces(uint8_t flags, int& faces, int& duplicates)
 {
-    const int corners =
-        (c.corner0End0 >= 0 && c.strip0End0 >= 0) + (c.corner1End0 >= 0 && c.strip1End0 >= 0) +
-        (c.corner0End1 >= 0 && c.strip0End1 >= 0) + (c.corner1End1 >= 0 && c.strip1End1 >= 0);
-    const int strips =
-        (c.strip0End0 >= 0 || c.strip0End1 >= 0) + (c.strip1End0 >= 0 || c.strip1End1 >= 0);
+    // a corner triangle on each side where an end has both corner and strip vertices, and a
+    // strip face on each side where either end has strip vertices
+    const bool strip0 = (flags & kStripEnd0) != 0, strip1 = (flags & kStripEnd1) != 0;
+    const int corners = 2 * ((strip0 && (flags & kCornerEnd0)) + (strip1 && (flags & kCornerEnd1)));
+    const int strips = strip0 || strip1 ? 2 : 0;
     faces += corners + strips;
     duplicates += 2 * (corners + strips);
 }
 
 // Step 6 for one topological vertex: the mean of its location and its members' positions
-// (moved ones moved), and the unit sum of their normals; false when the normals cancel. Worked
-// out again wherever a corner is placed rather than kept per topological vertex: a crease's
-// corner vertices are few, and two arrays as long as the topology are not.
+// (moved ones moved), and the unit sum of their normals; false when the normals cancel. Kept
+// only for the few corners placed last (CFaceBuilder::Corner) rather than per topological
+// vertex: two arrays as long as the topology would be fresh memory on every call.
 // The vertices a seam joins count once, through the one that names their group: followers
 // flags the others, and is null when there is no seam.
 bool CornerPoint(const QX_MeshTopology& topology, const QX_Mesh& mesh, const uint8_t* followers,
@@ -707,13 +708,27 @@ private:
 
     // The corner points of the crease's ends that have corner vertices; the others are never
     // read. Every such end passed step 6, so its normals do not cancel.
-    void Corners(const CCrease& c, QX_3fPoint& p0, QX_3fVector& n0, QX_3fPoint& p1,
-                 QX_3fVector& n1) const
+    void Corners(const CCrease& c, QX_3fPoint& p0, QX_3fVector& n0, QX_3fPoint& p1, QX_3fVector& n1)
     {
         if (c.corner0End0 >= 0)
-            CornerPoint(m_topology, m_mesh, m_followers, c.end0, p0, n0);
+            Corner(c.end0, p0, n0);
         if (c.corner0End1 >= 0)
-            CornerPoint(m_topology, m_mesh, m_followers, c.end1, p1, n1);
+            Corner(c.end1, p1, n1);
+    }
+
+    // Every crease at a corner needs its point, and the creases of one corner come close
+    // together in edge order, so a few recent points answer most requests. The mesh's own
+    // vertices keep their positions and normals through step 7, so a kept point stays true.
+    void Corner(int t, QX_3fPoint& p, QX_3fVector& n)
+    {
+        CornerSlot& slot = m_corners[static_cast<size_t>(t) % m_corners.size()];
+        if (slot.topVertex != t)
+        {
+            CornerPoint(m_topology, m_mesh, m_followers, t, slot.point, slot.normal);
+            slot.topVertex = t;
+        }
+        p = slot.point;
+        n = slot.normal;
     }
 
     void Place(int x, const QX_3fPoint& p, const QX_3fVector& n)
@@ -780,6 +795,13 @@ private:
     CVertexAppender& m_appender;
     const QX_MeshTopology& m_topology;
     const uint8_t* m_followers;
+    struct CornerSlot
+    {
+        int topVertex = -1;
+        QX_3fPoint point;
+        QX_3fVector normal;
+    };
+    std::array<CornerSlot, 256> m_corners;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -1174,9 +1196,8 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
                                  (!seams.Same(c.v0End1, c.v1End1) ? kStripEnd1 : 0) |
                                  (cornerGroupSize(c.end0) >= 3 ? kCornerEnd0 : 0) |
                                  (cornerGroupSize(c.end1) >= 3 ? kCornerEnd1 : 0));
-        const CCrease numbered = Expand(k);
         nextVertex = k.firstVertex + NewVertexCount(k.flags);
-        CountCreaseFaces(numbered, newFaces, duplicates);
+        CountCreaseFaces(k.flags, newFaces, duplicates);
         creases.Append(k);
     }
 
