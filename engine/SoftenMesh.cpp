@@ -29,6 +29,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -88,6 +89,23 @@ bool IsFinite(const QX_3fPoint& p)
 bool IsFinite(const QX_3fVector& v)
 {
     return IsFinite(v.x, v.y, v.z);
+}
+
+// IsFinite over a run of points or vectors, read as the bits of their coordinates: a float
+// is not finite when its exponent bits are all set. A loop without branches that the
+// compiler vectorises, for the millions of vertices a softening adds.
+template <class Point> bool AllFinite(const Point* points, size_t count)
+{
+    static_assert(sizeof(Point) == 3 * sizeof(float));
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(points);
+    uint32_t notFinite = 0;
+    for (size_t i = 0; i < 3 * count; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, bytes + i * sizeof(float), sizeof(float));
+        notFinite |= (bits & 0x7f800000u) == 0x7f800000u;
+    }
+    return notFinite == 0;
 }
 
 float MaxMagnitude(const QX_3fVector& v)
@@ -1357,11 +1375,10 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
             return false;
         }
     }
-    for (int v = sourceVertexCount; v < mesh.VertexCount(); ++v)
-    {
-        if (!IsFinite(mesh.m_vertices[v]) || !IsFinite(mesh.m_vertexNormals[v]))
-            return false;
-    }
+    const size_t added = static_cast<size_t>(mesh.VertexCount() - sourceVertexCount);
+    if (!AllFinite(mesh.m_vertices.Array() + sourceVertexCount, added) ||
+        !AllFinite(mesh.m_vertexNormals.Array() + sourceVertexCount, added))
+        return false;
     found.creases = creases.Count();
     if (report)
         *report = found;
