@@ -91,19 +91,32 @@ bool IsFinite(const QX_3fVector& v)
     return IsFinite(v.x, v.y, v.z);
 }
 
-// IsFinite over a run of points or vectors, read as the bits of their coordinates: a float
-// is not finite when its exponent bits are all set. A loop without branches that the
-// compiler vectorises, for the millions of vertices a softening adds.
+// IsFinite over a run of points or vectors, read as the bits of their coordinates two at a
+// time: a float is not finite when its exponent bits are all set, and adding one to an
+// exponent field that is all ones carries into the sign bit of its half, never into the other
+// half. Without a branch per coordinate this is cheap enough for the millions of vertices a
+// softening adds.
 template <class Point> bool AllFinite(const Point* points, size_t count)
 {
     static_assert(sizeof(Point) == 3 * sizeof(float));
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(points);
-    uint32_t notFinite = 0;
-    for (size_t i = 0; i < 3 * count; ++i)
+    const size_t floats = 3 * count;
+    constexpr uint64_t exponents = 0x7f8000007f800000u;
+    constexpr uint64_t exponentOne = 0x0080000000800000u;
+    constexpr uint64_t carries = 0x8000000080000000u;
+    uint64_t notFinite = 0;
+    size_t i = 0;
+    for (; i + 2 <= floats; i += 2)
     {
-        uint32_t bits;
-        std::memcpy(&bits, bytes + i * sizeof(float), sizeof(float));
-        notFinite |= (bits & 0x7f800000u) == 0x7f800000u;
+        uint64_t pair;
+        std::memcpy(&pair, bytes + i * sizeof(float), sizeof(pair));
+        notFinite |= ((pair & exponents) + exponentOne) & carries;
+    }
+    if (i < floats)
+    {
+        uint32_t last;
+        std::memcpy(&last, bytes + i * sizeof(float), sizeof(last));
+        notFinite |= ((last & 0x7f800000u) + 0x00800000u) & 0x80000000u;
     }
     return notFinite == 0;
 }
