@@ -452,6 +452,9 @@ public:
         return index;
     }
 
+    // The index the next vertex gets.
+    int Next() const { return m_next; }
+
     void Truncate()
     {
         const int count = m_next;
@@ -1377,20 +1380,32 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     offsetBlock.reset();
     std::vector<uint8_t>().swap(shared);
 
-    // 7. strip and corner faces
+    // 7. strip and corner faces. A crease's own vertices and the duplicates it adds are final
+    // once its faces are made, so they are checked to be finite there, while they are still
+    // in cache; the mesh is finished all the same before the softening answers false.
     CFaceBuilder builder(mesh, appender, topology, followers);
+    const QX_3fPoint* finalPoints = mesh.m_vertices.Array();
+    const QX_3fVector* finalNormals = mesh.m_vertexNormals.Array();
+    const auto finite = [&](int first, int end)
+    {
+        const size_t count = static_cast<size_t>(end - first);
+        return AllFinite(finalPoints + first, count) && AllFinite(finalNormals + first, count);
+    };
+    bool allFinite = true;
     for (const CompactCrease& k : creases)
     {
         const CCrease c = Expand(k);
+        const int duplicates = appender.Next();
         if (!(chamfer ? builder.Chamfered(c) : builder.Rounded(c)))
         {
             appender.Truncate();
             return false;
         }
+        allFinite = allFinite && finite(k.firstVertex, k.firstVertex + NewVertexCount(k.flags)) &&
+                    finite(duplicates, appender.Next());
     }
-    const size_t added = static_cast<size_t>(mesh.VertexCount() - sourceVertexCount);
-    if (!AllFinite(mesh.m_vertices.Array() + sourceVertexCount, added) ||
-        !AllFinite(mesh.m_vertexNormals.Array() + sourceVertexCount, added))
+    appender.Truncate();
+    if (!allFinite)
         return false;
     found.creases = creases.Count();
     if (report)
