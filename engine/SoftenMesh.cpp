@@ -96,7 +96,7 @@ bool IsFinite(const QX_3fVector& v)
 // exponent field that is all ones carries into the sign bit of its half, never into the other
 // half. Without a branch per coordinate this is cheap enough for the millions of vertices a
 // softening adds.
-template <class Point> bool AllFinite(const Point* points, size_t count)
+template <class Point> inline bool AllFinite(const Point* points, size_t count)
 {
     static_assert(sizeof(Point) == 3 * sizeof(float));
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(points);
@@ -1389,7 +1389,8 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     const auto finite = [&](int first, int end)
     {
         const size_t count = static_cast<size_t>(end - first);
-        return AllFinite(finalPoints + first, count) && AllFinite(finalNormals + first, count);
+        return count == 0 ||
+               (AllFinite(finalPoints + first, count) && AllFinite(finalNormals + first, count));
     };
     bool allFinite = true;
     for (const CompactCrease& k : creases)
