@@ -29,7 +29,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -78,9 +77,10 @@ bool TopVerticesInRange(const QX_MeshTopology& topology, int vertexCount)
 // always gave; the others are scaled by a power of two first, which is exact and changes
 // neither a direction nor a ratio. Sums that overflow are redone in halves or in double.
 
+// x - x is 0 for finite x and NaN otherwise: one test instead of three.
 bool IsFinite(float x, float y, float z)
 {
-    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+    return (x - x) + (y - y) + (z - z) == 0.0f;
 }
 bool IsFinite(const QX_3fPoint& p)
 {
@@ -89,36 +89,6 @@ bool IsFinite(const QX_3fPoint& p)
 bool IsFinite(const QX_3fVector& v)
 {
     return IsFinite(v.x, v.y, v.z);
-}
-
-// IsFinite over a run of points or vectors, read as the bits of their coordinates two at a
-// time: a float is not finite when its exponent bits are all set, and adding one to an
-// exponent field that is all ones carries into the sign bit of its half, never into the other
-// half. Without a branch per coordinate this is cheap enough for the millions of vertices a
-// softening adds.
-template <class Point> inline bool AllFinite(const Point* points, size_t count)
-{
-    static_assert(sizeof(Point) == 3 * sizeof(float));
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(points);
-    const size_t floats = 3 * count;
-    constexpr uint64_t exponents = 0x7f8000007f800000u;
-    constexpr uint64_t exponentOne = 0x0080000000800000u;
-    constexpr uint64_t carries = 0x8000000080000000u;
-    uint64_t notFinite = 0;
-    size_t i = 0;
-    for (; i + 2 <= floats; i += 2)
-    {
-        uint64_t pair;
-        std::memcpy(&pair, bytes + i * sizeof(float), sizeof(pair));
-        notFinite |= ((pair & exponents) + exponentOne) & carries;
-    }
-    if (i < floats)
-    {
-        uint32_t last;
-        std::memcpy(&last, bytes + i * sizeof(float), sizeof(last));
-        notFinite |= ((last & 0x7f800000u) + 0x00800000u) & 0x80000000u;
-    }
-    return notFinite == 0;
 }
 
 float MaxMagnitude(const QX_3fVector& v)
@@ -150,48 +120,58 @@ QX_3fVector HalfDifference(const QX_3fPoint& to, const QX_3fPoint& from)
     return to * 0.5f - from * 0.5f;
 }
 
+// Out of line, so that the plain paths stay small enough to be inlined into the loops.
+[[gnu::noinline]] void ScaleSides(QX_3fVector& ab, QX_3fVector& aq, const QX_3fPoint& a,
+                                  const QX_3fPoint& b, const QX_3fPoint& q)
+{
+    // each vector may take its own scale: the direction does not depend on their lengths
+    if (!IsFinite(ab))
+        ab = HalfDifference(b, a);
+    if (!IsFinite(aq))
+        aq = HalfDifference(q, a);
+    ab = Scaled(ab, UnitExponent(MaxMagnitude(ab)));
+    aq = Scaled(aq, UnitExponent(MaxMagnitude(aq)));
+}
+
 // Step 3 for one crease side: the unit vector in the plane of a, b and q perpendicular to the
 // crease a-b, pointing to q's side; the zero vector when q lies on the crease's line.
-QX_3fVector InwardDirection(const QX_3fPoint& a, const QX_3fPoint& b, const QX_3fPoint& q)
+inline QX_3fVector InwardDirection(const QX_3fPoint& a, const QX_3fPoint& b, const QX_3fPoint& q)
 {
     QX_3fVector ab = b - a;
     QX_3fVector aq = q - a;
     if (!InPlainRange(MaxMagnitude(ab)) || !InPlainRange(MaxMagnitude(aq)))
-    {
-        // each vector may take its own scale: the direction does not depend on their lengths
-        if (!IsFinite(ab))
-            ab = HalfDifference(b, a);
-        if (!IsFinite(aq))
-            aq = HalfDifference(q, a);
-        ab = Scaled(ab, UnitExponent(MaxMagnitude(ab)));
-        aq = Scaled(aq, UnitExponent(MaxMagnitude(aq)));
-    }
+        ScaleSides(ab, aq, a, b, q);
     QX_3fVector x = QX_CrossProduct(QX_CrossProduct(ab, aq), ab);
     x.Unitize();
     return x;
 }
 
+// One scale for both, so that the distance can be scaled back: answers the exponent applied.
+[[gnu::noinline]] int ScaleCorner(QX_3fVector& a, QX_3fVector& w, const QX_3fPoint& corner,
+                                  const QX_3fPoint& before, const QX_3fPoint& next)
+{
+    int exponent = 0;
+    if (!IsFinite(a) || !IsFinite(w))
+    {
+        a = HalfDifference(before, corner);
+        w = HalfDifference(before, next);
+        exponent = -1;
+    }
+    const int scale = UnitExponent(std::max(MaxMagnitude(a), MaxMagnitude(w)));
+    a = Scaled(a, scale);
+    w = Scaled(w, scale);
+    return exponent + scale;
+}
+
 // Step 4 for one face corner: a third of its distance to the line through its neighbours, or
 // -1 when the neighbours coincide.
-float OffsetLimit(const QX_3fPoint& corner, const QX_3fPoint& before, const QX_3fPoint& next)
+inline float OffsetLimit(const QX_3fPoint& corner, const QX_3fPoint& before, const QX_3fPoint& next)
 {
     QX_3fVector a = before - corner;
     QX_3fVector w = before - next;
     int exponent = 0;
     if (!InPlainRange(std::max(MaxMagnitude(a), MaxMagnitude(w))))
-    {
-        // one scale for both, so that the distance can be scaled back
-        if (!IsFinite(a) || !IsFinite(w))
-        {
-            a = HalfDifference(before, corner);
-            w = HalfDifference(before, next);
-            exponent = -1;
-        }
-        const int scale = UnitExponent(std::max(MaxMagnitude(a), MaxMagnitude(w)));
-        a = Scaled(a, scale);
-        w = Scaled(w, scale);
-        exponent += scale;
-    }
+        exponent = ScaleCorner(a, w, corner, before, next);
     const float d2 = static_cast<float>(w.LengthSquared());
     if (!(d2 > 0.0f))
         return -1.0f;
@@ -200,19 +180,15 @@ float OffsetLimit(const QX_3fPoint& corner, const QX_3fPoint& before, const QX_3
     return exponent == 0 ? h : std::ldexp(h, -exponent);
 }
 
-QX_3fPoint Midpoint(const QX_3fPoint& p, const QX_3fPoint& q)
+inline QX_3fPoint Midpoint(const QX_3fPoint& p, const QX_3fPoint& q)
 {
     const QX_3fPoint m = (p + q) / 2.0f;
     return IsFinite(m) ? m : p * 0.5f + q * 0.5f;
 }
 
-// Scales a sum of the normals of members (followers, when not null, flag the ones to leave
-// out) to unit length; false when they cancel. A sum that overflowed is redone in double.
-bool UnitizeNormalSum(QX_3fVector& sum, const QX_IndexList& members, const QX_3fVector* normals,
-                      const uint8_t* followers)
+[[gnu::noinline]] bool UnitizeInDouble(QX_3fVector& sum, const QX_IndexList& members,
+                                       const QX_3fVector* normals, const uint8_t* followers)
 {
-    if (sum.Unitize())
-        return true;
     if (IsFinite(sum))
         return false;
     double x = 0.0, y = 0.0, z = 0.0;
@@ -230,6 +206,14 @@ bool UnitizeNormalSum(QX_3fVector& sum, const QX_IndexList& members, const QX_3f
     sum = QX_3fVector(static_cast<float>(x / length), static_cast<float>(y / length),
                       static_cast<float>(z / length));
     return true;
+}
+
+// Scales a sum of the normals of members (followers, when not null, flag the ones to leave
+// out) to unit length; false when they cancel. A sum that overflowed is redone in double.
+inline bool UnitizeNormalSum(QX_3fVector& sum, const QX_IndexList& members,
+                             const QX_3fVector* normals, const uint8_t* followers)
+{
+    return sum.Unitize() || UnitizeInDouble(sum, members, normals, followers);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -452,9 +436,6 @@ public:
         return index;
     }
 
-    // The index the next vertex gets.
-    int Next() const { return m_next; }
-
     void Truncate()
     {
         const int count = m_next;
@@ -509,16 +490,21 @@ private:
 // The normal of a strip end: the unit sum of the normals on the crease's two sides, a the one
 // face0 carries. Where they cancel (a zero-thickness sheet folded back onto itself) the strip
 // takes a, so that it shades like one side of the sheet rather than with no normal at all.
-QX_3fVector StripNormal(const QX_3fVector& a, const QX_3fVector& b)
+[[gnu::noinline]] QX_3fVector CancelledStripNormal(const QX_3fVector& a, const QX_3fVector& b)
+{
+    // Normals so long that their sum overflows add in halves, exactly, since they are large.
+    QX_3fVector sum = a * 0.5f + b * 0.5f;
+    if (sum.Unitize())
+        return sum;
+    return a;
+}
+
+inline QX_3fVector StripNormal(const QX_3fVector& a, const QX_3fVector& b)
 {
     QX_3fVector sum = a + b;
     if (sum.Unitize())
         return sum;
-    // Normals so long that their sum overflows add in halves, exactly, since they are large.
-    sum = a * 0.5f + b * 0.5f;
-    if (sum.Unitize())
-        return sum;
-    return a;
+    return CancelledStripNormal(a, b);
 }
 
 // Step 2's vertices of one crease, in their numbering order.
@@ -568,10 +554,32 @@ void CountCreaseFaces(uint8_t flags, int& faces, int& duplicates)
 // (moved ones moved), and the unit sum of their normals; false when the normals cancel. Kept
 // only for the few corners placed last (CFaceBuilder::Corner) rather than per topological
 // vertex: two arrays as long as the topology would be fresh memory on every call.
-// The vertices a seam joins count once, through the one that names their group: followers
-// flags the others, and is null when there is no seam.
-bool CornerPoint(const QX_MeshTopology& topology, const QX_Mesh& mesh, const uint8_t* followers,
-                 int t, QX_3fPoint& point, QX_3fVector& normal)
+// The mean of the location and its members' positions in double, for points so far out that
+// the float sum overflows; followers as for SeamCornerPoint.
+[[gnu::noinline]] QX_3fPoint MeanInDouble(const QX_MeshTopology& topology, const QX_Mesh& mesh,
+                                          const uint8_t* followers, int t)
+{
+    const QX_3fPoint location = topology.TopVertexPoint(t);
+    double sum[3] = {location.x, location.y, location.z};
+    int count = 1;
+    for (const int v : topology.TopVertexMeshVertices(t))
+    {
+        if (followers && followers[v])
+            continue;
+        sum[0] += mesh.m_vertices[v].x;
+        sum[1] += mesh.m_vertices[v].y;
+        sum[2] += mesh.m_vertices[v].z;
+        ++count;
+    }
+    return QX_3fPoint(static_cast<float>(sum[0] / count), static_cast<float>(sum[1] / count),
+                      static_cast<float>(sum[2] / count));
+}
+
+// CornerPoint where seams join vertices: those of one seam count once, through the one that
+// names their group; followers flags the others.
+[[gnu::noinline]] bool SeamCornerPoint(const QX_MeshTopology& topology, const QX_Mesh& mesh,
+                                       const uint8_t* followers, int t, QX_3fPoint& point,
+                                       QX_3fVector& normal)
 {
     const QX_IndexList members = topology.TopVertexMeshVertices(t);
     point = topology.TopVertexPoint(t);
@@ -579,7 +587,7 @@ bool CornerPoint(const QX_MeshTopology& topology, const QX_Mesh& mesh, const uin
     int count = 0;
     for (const int v : members)
     {
-        if (followers && followers[v])
+        if (followers[v])
             continue;
         point += mesh.m_vertices[v];
         normal += mesh.m_vertexNormals[v];
@@ -587,22 +595,28 @@ bool CornerPoint(const QX_MeshTopology& topology, const QX_Mesh& mesh, const uin
     }
     point /= static_cast<float>(count + 1);
     if (!IsFinite(point))
-    {
-        const QX_3fPoint location = topology.TopVertexPoint(t);
-        double sum[3] = {location.x, location.y, location.z};
-        for (const int v : members)
-        {
-            if (followers && followers[v])
-                continue;
-            sum[0] += mesh.m_vertices[v].x;
-            sum[1] += mesh.m_vertices[v].y;
-            sum[2] += mesh.m_vertices[v].z;
-        }
-        point = QX_3fPoint(static_cast<float>(sum[0] / (count + 1)),
-                           static_cast<float>(sum[1] / (count + 1)),
-                           static_cast<float>(sum[2] / (count + 1)));
-    }
+        point = MeanInDouble(topology, mesh, followers, t);
     return UnitizeNormalSum(normal, members, mesh.m_vertexNormals.Array(), followers);
+}
+
+// followers is null when the mesh has no seam.
+bool CornerPoint(const QX_MeshTopology& topology, const QX_Mesh& mesh, const uint8_t* followers,
+                 int t, QX_3fPoint& point, QX_3fVector& normal)
+{
+    if (followers)
+        return SeamCornerPoint(topology, mesh, followers, t, point, normal);
+    const QX_IndexList members = topology.TopVertexMeshVertices(t);
+    point = topology.TopVertexPoint(t);
+    normal = QX_3fVector();
+    for (const int v : members)
+    {
+        point += mesh.m_vertices[v];
+        normal += mesh.m_vertexNormals[v];
+    }
+    point /= static_cast<float>(members.Count() + 1);
+    if (!IsFinite(point))
+        point = MeanInDouble(topology, mesh, nullptr, t);
+    return UnitizeNormalSum(normal, members, mesh.m_vertexNormals.Array(), nullptr);
 }
 
 class CFaceBuilder
@@ -1210,6 +1224,10 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
             return false;
         if (kind == EdgeKind::Skip || (lenient && leftAlone(c)))
             continue;
+        // the new vertices carry these normals, or sums of them
+        if (!IsFinite(sourceNormals[c.v0End0]) || !IsFinite(sourceNormals[c.v0End1]) ||
+            !IsFinite(sourceNormals[c.v1End0]) || !IsFinite(sourceNormals[c.v1End1]))
+            return false;
         const QX_MeshTopFace& topFace0 = topology.TopFace(c.face0);
         const QX_MeshTopFace& topFace1 = topology.TopFace(c.face1);
         c.reversed0 = SideReversed(topFace0, edge);
@@ -1380,34 +1398,17 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     offsetBlock.reset();
     std::vector<uint8_t>().swap(shared);
 
-    // 7. strip and corner faces. A crease's own vertices and the duplicates it adds are final
-    // once its faces are made, so they are checked to be finite there, while they are still
-    // in cache; the mesh is finished all the same before the softening answers false.
+    // 7. strip and corner faces
     CFaceBuilder builder(mesh, appender, topology, followers);
-    const QX_3fPoint* finalPoints = mesh.m_vertices.Array();
-    const QX_3fVector* finalNormals = mesh.m_vertexNormals.Array();
-    const auto finite = [&](int first, int end)
-    {
-        const size_t count = static_cast<size_t>(end - first);
-        return count == 0 ||
-               (AllFinite(finalPoints + first, count) && AllFinite(finalNormals + first, count));
-    };
-    bool allFinite = true;
     for (const CompactCrease& k : creases)
     {
         const CCrease c = Expand(k);
-        const int duplicates = appender.Next();
         if (!(chamfer ? builder.Chamfered(c) : builder.Rounded(c)))
         {
             appender.Truncate();
             return false;
         }
-        allFinite = allFinite && finite(k.firstVertex, k.firstVertex + NewVertexCount(k.flags)) &&
-                    finite(duplicates, appender.Next());
     }
-    appender.Truncate();
-    if (!allFinite)
-        return false;
     found.creases = creases.Count();
     if (report)
         *report = found;

@@ -197,8 +197,15 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
         BucketEntry* end = bucket.data() + bucketStart[t + 1];
         // Sides arrive in ascending order, so a stable insertion sort by the upper vertex keeps
         // each run's lowest side first; a bucket too large for that (a pole of many faces)
-        // sorts by both.
-        if (end - begin <= 16)
+        // sorts by both. An empty bucket never forms begin + 1: past the end of the array, or
+        // off the null data of a mesh without edges, that pointer is undefined.
+        if (end - begin > 16)
+        {
+            std::sort(begin, end,
+                      [](const BucketEntry& a, const BucketEntry& b)
+                      { return a.high != b.high ? a.high < b.high : a.side < b.side; });
+        }
+        else if (end - begin > 1)
         {
             for (BucketEntry* i = begin + 1; i < end; ++i)
             {
@@ -208,12 +215,6 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
                     *j = j[-1];
                 *j = entry;
             }
-        }
-        else
-        {
-            std::sort(begin, end,
-                      [](const BucketEntry& a, const BucketEntry& b)
-                      { return a.high != b.high ? a.high < b.high : a.side < b.side; });
         }
         for (BucketEntry* run = begin; run != end;)
         {

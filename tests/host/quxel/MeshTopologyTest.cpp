@@ -215,3 +215,45 @@ TEST(MeshTopology, WithoutVertexEdgesTheRestIsTheSame)
 }
 
 } // namespace
+
+namespace
+{
+
+// This test verifies meshes whose faces make no edge at all: no faces, every corner one
+// vertex, every corner at one position. Their lists are empty but must still be read safely
+// (the sanitizer build checks the pointer arithmetic on the empty flat arrays).
+TEST(MeshTopology, MeshesWithoutEdges)
+{
+    struct Case
+    {
+        const char* what;
+        int vertices;
+        std::vector<QX_MeshFace> faces;
+    };
+    const Case cases[] = {
+        {"one face, one vertex", 2, {QX_MeshFace{{1, 1, 1, 1}}}},
+        {"corners at one position", 3, {QX_MeshFace{{0, 1, 2, 2}}}},
+        {"no faces", 2, {}},
+        {"bad indices only", 1, {QX_MeshFace{{0, 4, 5, 5}}}},
+    };
+    for (const Case& c : cases)
+    {
+        QX_Mesh mesh;
+        for (int v = 0; v < c.vertices; ++v)
+            mesh.m_vertices.Append(QX_3fPoint(1, 2, 3));
+        for (const QX_MeshFace& f : c.faces)
+            mesh.m_faces.Append(f);
+        const QX_MeshTopology top(mesh);
+        EXPECT_EQ(top.TopEdgeCount(), 0) << c.what;
+        EXPECT_EQ(top.TopVertexCount(), 1) << c.what;
+        EXPECT_EQ(top.TopVertexEdges(0).Count(), 0) << c.what;
+        EXPECT_EQ(top.TopVertexMeshVertices(0).Count(), c.vertices) << c.what;
+        EXPECT_EQ(top.TopEdge(0, 0), -1) << c.what;
+        EXPECT_TRUE(top.IsManifold()) << c.what;
+        for (int f = 0; f < top.TopFaceCount(); ++f)
+            for (int s = 0; s < 4; ++s)
+                EXPECT_EQ(top.TopFace(f).topEdge[s], -1) << c.what;
+    }
+}
+
+} // namespace
