@@ -26,7 +26,12 @@
 #include "host/quxel/MeshTopology.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -245,22 +250,6 @@ int CornerVertex(const FaceCorners& c, int topVertex)
     return -1;
 }
 
-// The edge along the face side that runs from corner `side` to the next one, joining
-// topological vertices a and b; -1 when there is none. The face's own record answers for a
-// consistent topology, the vertex-pair lookup for anything else.
-int SideEdge(const QX_MeshTopology& topology, const QX_MeshTopFace& topFace, int side, int a, int b)
-{
-    const int edge = topFace.topEdge[side];
-    if (edge >= 0 && edge < topology.TopEdgeCount())
-    {
-        const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
-        if ((e.topVertex[0] == a && e.topVertex[1] == b) ||
-            (e.topVertex[0] == b && e.topVertex[1] == a))
-            return edge;
-    }
-    return topology.TopEdge(a, b);
-}
-
 // 1 when the face runs along the edge from its second vertex to its first; a triangle's
 // repeated last side is decided by its lowest side.
 uint8_t SideReversed(const QX_MeshTopFace& topFace, int edge)
@@ -271,6 +260,17 @@ uint8_t SideReversed(const QX_MeshTopFace& topFace, int edge)
             return topFace.reversed[side] ? 1 : 0;
     }
     return 0;
+}
+
+// The sides, as bits, along which a face runs on edge; a triangle's repeated last side is
+// not one of its sides.
+uint8_t SidesAlong(const QX_MeshTopFace& topFace, int edge)
+{
+    const int n = topFace.IsTriangle() ? 3 : 4;
+    uint8_t sides = 0;
+    for (int side = 0; side < n; ++side)
+        sides |= static_cast<uint8_t>((topFace.topEdge[side] == edge ? 1 : 0) << side);
+    return sides;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -287,6 +287,13 @@ enum class EdgeKind
 EdgeKind ClassifyEdge(const QX_Mesh& mesh, const QX_MeshTopology& topology, int edge,
                       CCrease& record)
 {
+    // Where each end is a single mesh vertex, whatever faces the edge has share both, so the
+    // edge is smooth without reading its faces. Most edges of a render mesh are such, and this
+    // is all they cost.
+    const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
+    if (topology.TopVertexMeshVertices(e.topVertex[0]).Count() == 1 &&
+        topology.TopVertexMeshVertices(e.topVertex[1]).Count() == 1)
+        return EdgeKind::Skip;
     const QX_IndexList faces = topology.TopEdgeFaces(edge);
     if (faces.Count() != 2)
         return EdgeKind::Skip;
@@ -294,7 +301,6 @@ EdgeKind ClassifyEdge(const QX_Mesh& mesh, const QX_MeshTopology& topology, int 
     if (static_cast<unsigned>(faces[0]) >= faceCount ||
         static_cast<unsigned>(faces[1]) >= faceCount)
         return EdgeKind::Broken;
-    const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
     record.edge = edge;
     record.face0 = faces[0];
     record.face1 = faces[1];
@@ -304,12 +310,6 @@ EdgeKind ClassifyEdge(const QX_Mesh& mesh, const QX_MeshTopology& topology, int 
     if (static_cast<unsigned>(record.end0) >= topVertexCount ||
         static_cast<unsigned>(record.end1) >= topVertexCount)
         return EdgeKind::Broken;
-    // Both faces reach both ends, being listed for the edge; where each end is a single mesh
-    // vertex they share it, so the edge is smooth, without reading the faces. Most edges of a
-    // render mesh are such.
-    if (topology.TopVertexMeshVertices(record.end0).Count() == 1 &&
-        topology.TopVertexMeshVertices(record.end1).Count() == 1)
-        return EdgeKind::Skip;
     const FaceCorners c0 = CornersOf(mesh, topology, record.face0);
     const FaceCorners c1 = CornersOf(mesh, topology, record.face1);
     record.v0End0 = CornerVertex(c0, record.end0);
@@ -323,68 +323,168 @@ EdgeKind ClassifyEdge(const QX_Mesh& mesh, const QX_MeshTopology& topology, int 
     return EdgeKind::Crease;
 }
 
+struct FreeMemory
+{
+    void operator()(void* memory) const { std::free(memory); }
+};
+
+// A crease as step 2 keeps it until step 7: its ends, the vertices beside it, and flags from
+// which the numbers of its new vertices follow, in the order strips at end0, strips at end1,
+// corners at end0, corners at end1, two each.
+struct CompactCrease
+{
+    int end0, end1;
+    int v0End0, v0End1, v1End0, v1End1;
+    int firstVertex;
+    uint8_t flags;
+};
+
+enum : uint8_t
+{
+    kReversed0 = 1,
+    kReversed1 = 2,
+    kStripEnd0 = 4,
+    kStripEnd1 = 8,
+    kCornerEnd0 = 16,
+    kCornerEnd1 = 32,
+};
+
+int NewVertexCount(uint8_t flags)
+{
+    return 2 * (((flags & kStripEnd0) != 0) + ((flags & kStripEnd1) != 0) +
+                ((flags & kCornerEnd0) != 0) + ((flags & kCornerEnd1) != 0));
+}
+
+CCrease Expand(const CompactCrease& k)
+{
+    CCrease c;
+    c.end0 = k.end0;
+    c.end1 = k.end1;
+    c.v0End0 = k.v0End0;
+    c.v0End1 = k.v0End1;
+    c.v1End0 = k.v1End0;
+    c.v1End1 = k.v1End1;
+    c.reversed0 = (k.flags & kReversed0) != 0;
+    c.reversed1 = (k.flags & kReversed1) != 0;
+    int next = k.firstVertex;
+    if (k.flags & kStripEnd0)
+    {
+        c.strip0End0 = next++;
+        c.strip1End0 = next++;
+    }
+    if (k.flags & kStripEnd1)
+    {
+        c.strip0End1 = next++;
+        c.strip1End1 = next++;
+    }
+    if (k.flags & kCornerEnd0)
+    {
+        c.corner0End0 = next++;
+        c.corner1End0 = next++;
+    }
+    if (k.flags & kCornerEnd1)
+    {
+        c.corner0End1 = next++;
+        c.corner1End1 = next++;
+    }
+    return c;
+}
+
 // ---------------------------------------------------------------------------------------
 // vertex copies
 
 // The per-vertex arrays that new vertices extend: those as long as the vertex array when the
-// softening starts. Shorter ones are left as they are, never read past their end.
+// softening starts. Shorter ones are left as they are, never read past their end. They grow
+// once by every vertex the softening will add and are filled in order through their own
+// pointers; Truncate cuts them back to the vertices made when the softening stops early.
 class CVertexAppender
 {
 public:
-    explicit CVertexAppender(QX_Mesh& mesh) : m_mesh(mesh)
+    CVertexAppender(QX_Mesh& mesh, int newVertexCount) : m_mesh(mesh), m_next(mesh.VertexCount())
     {
         const int count = mesh.VertexCount();
-        m_surfaceParams = mesh.m_surfaceParams.Count() == count;
-        m_textureCoords = mesh.m_textureCoords.Count() == count;
+        m_points = Grow(mesh.m_vertices, newVertexCount);
+        m_normals = Grow(mesh.m_vertexNormals, newVertexCount);
+        if (mesh.m_surfaceParams.Count() == count)
+            m_surfaceParams = Grow(mesh.m_surfaceParams, newVertexCount);
+        if (mesh.m_textureCoords.Count() == count)
+            m_textureCoords = Grow(mesh.m_textureCoords, newVertexCount);
         for (int set = 0; set < mesh.m_textureCoordSets.Count(); ++set)
         {
-            if (mesh.m_textureCoordSets[set].coordinates.Count() == count)
-                m_textureCoordSets.push_back(set);
+            QX_SimpleArray<QX_3fPoint>& coordinates = mesh.m_textureCoordSets[set].coordinates;
+            if (coordinates.Count() == count)
+            {
+                m_textureCoordSets.push_back(Grow(coordinates, newVertexCount));
+                m_textureCoordSetIndices.push_back(set);
+            }
         }
-        m_colors = mesh.m_colors.Count() == count;
-    }
-
-    void Reserve(int vertexCount)
-    {
-        m_mesh.m_vertices.Reserve(vertexCount);
-        m_mesh.m_vertexNormals.Reserve(vertexCount);
-        if (m_surfaceParams)
-            m_mesh.m_surfaceParams.Reserve(vertexCount);
-        if (m_textureCoords)
-            m_mesh.m_textureCoords.Reserve(vertexCount);
-        for (int set : m_textureCoordSets)
-            m_mesh.m_textureCoordSets[set].coordinates.Reserve(vertexCount);
-        if (m_colors)
-            m_mesh.m_colors.Reserve(vertexCount);
+        if (mesh.m_colors.Count() == count)
+            m_colors = Grow(mesh.m_colors, newVertexCount);
+        m_attributes =
+            m_surfaceParams || m_textureCoords || !m_textureCoordSets.empty() || m_colors;
     }
 
     // Appends a vertex at v's current position with normal n and v's attributes; answers its
     // index.
     int Copy(int v, const QX_3fVector& n)
     {
-        const int index = m_mesh.VertexCount();
-        m_mesh.m_vertices.Append(QX_3fPoint(m_mesh.m_vertices[v]));
-        m_mesh.m_vertexNormals.Append(n);
-        if (m_surfaceParams)
-            m_mesh.m_surfaceParams.Append(QX_2dPoint(m_mesh.m_surfaceParams[v]));
-        if (m_textureCoords)
-            m_mesh.m_textureCoords.Append(QX_2fPoint(m_mesh.m_textureCoords[v]));
-        for (int set : m_textureCoordSets)
-        {
-            QX_SimpleArray<QX_3fPoint>& coordinates = m_mesh.m_textureCoordSets[set].coordinates;
-            coordinates.Append(QX_3fPoint(coordinates[v]));
-        }
-        if (m_colors)
-            m_mesh.m_colors.Append(QX_Color(m_mesh.m_colors[v]));
+        const int index = m_next++;
+        m_points[index] = m_points[v];
+        m_normals[index] = n;
+        if (m_attributes)
+            CopyAttributes(v, index);
         return index;
     }
 
+    void Truncate()
+    {
+        const int count = m_next;
+        const auto cut = [count](auto& array)
+        {
+            if (array.Count() > count)
+                array.SetCount(count);
+        };
+        cut(m_mesh.m_vertices);
+        cut(m_mesh.m_vertexNormals);
+        if (m_surfaceParams)
+            cut(m_mesh.m_surfaceParams);
+        if (m_textureCoords)
+            cut(m_mesh.m_textureCoords);
+        for (const int set : m_textureCoordSetIndices)
+            cut(m_mesh.m_textureCoordSets[set].coordinates);
+        if (m_colors)
+            cut(m_mesh.m_colors);
+    }
+
 private:
+    template <class T> static T* Grow(QX_SimpleArray<T>& array, int count)
+    {
+        array.AppendUnwritten(count);
+        return array.Array();
+    }
+
+    void CopyAttributes(int v, int index)
+    {
+        if (m_surfaceParams)
+            m_surfaceParams[index] = m_surfaceParams[v];
+        if (m_textureCoords)
+            m_textureCoords[index] = m_textureCoords[v];
+        for (QX_3fPoint* coordinates : m_textureCoordSets)
+            coordinates[index] = coordinates[v];
+        if (m_colors)
+            m_colors[index] = m_colors[v];
+    }
+
     QX_Mesh& m_mesh;
-    bool m_surfaceParams = false;
-    bool m_textureCoords = false;
-    std::vector<int> m_textureCoordSets;
-    bool m_colors = false;
+    int m_next;
+    QX_3fPoint* m_points = nullptr;
+    QX_3fVector* m_normals = nullptr;
+    QX_2dPoint* m_surfaceParams = nullptr;
+    QX_2fPoint* m_textureCoords = nullptr;
+    std::vector<QX_3fPoint*> m_textureCoordSets;
+    std::vector<int> m_textureCoordSetIndices;
+    QX_Color* m_colors = nullptr;
+    bool m_attributes = false;
 };
 
 // The normal of a strip end: the unit sum of the normals on the crease's two sides, a the one
@@ -439,21 +539,21 @@ void AppendCreaseVertices(const CCrease& c, const QX_SimpleArray<QX_3fVector>& n
 // strip and corner faces
 
 // How many faces, and how many chamfer duplicates, step 7 adds for one crease.
-void CountCreaseFaces(const CCrease& c, int& faces, int& duplicates)
+void CountCreaseFaces(uint8_t flags, int& faces, int& duplicates)
 {
-    const int corners =
-        (c.corner0End0 >= 0 && c.strip0End0 >= 0) + (c.corner1End0 >= 0 && c.strip1End0 >= 0) +
-        (c.corner0End1 >= 0 && c.strip0End1 >= 0) + (c.corner1End1 >= 0 && c.strip1End1 >= 0);
-    const int strips =
-        (c.strip0End0 >= 0 || c.strip0End1 >= 0) + (c.strip1End0 >= 0 || c.strip1End1 >= 0);
+    // a corner triangle on each side where an end has both corner and strip vertices, and a
+    // strip face on each side where either end has strip vertices
+    const bool strip0 = (flags & kStripEnd0) != 0, strip1 = (flags & kStripEnd1) != 0;
+    const int corners = 2 * ((strip0 && (flags & kCornerEnd0)) + (strip1 && (flags & kCornerEnd1)));
+    const int strips = strip0 || strip1 ? 2 : 0;
     faces += corners + strips;
     duplicates += 2 * (corners + strips);
 }
 
 // Step 6 for one topological vertex: the mean of its location and its members' positions
-// (moved ones moved), and the unit sum of their normals; false when the normals cancel. Worked
-// out again wherever a corner is placed rather than kept per topological vertex: a crease's
-// corner vertices are few, and two arrays as long as the topology are not.
+// (moved ones moved), and the unit sum of their normals; false when the normals cancel. Kept
+// only for the few corners placed last (CFaceBuilder::Corner) rather than per topological
+// vertex: two arrays as long as the topology would be fresh memory on every call.
 // The mean of the location and its members' positions in double, for points so far out that
 // the float sum overflows; followers as for SeamCornerPoint.
 [[gnu::noinline]] QX_3fPoint MeanInDouble(const QX_MeshTopology& topology, const QX_Mesh& mesh,
@@ -656,13 +756,27 @@ private:
 
     // The corner points of the crease's ends that have corner vertices; the others are never
     // read. Every such end passed step 6, so its normals do not cancel.
-    void Corners(const CCrease& c, QX_3fPoint& p0, QX_3fVector& n0, QX_3fPoint& p1,
-                 QX_3fVector& n1) const
+    void Corners(const CCrease& c, QX_3fPoint& p0, QX_3fVector& n0, QX_3fPoint& p1, QX_3fVector& n1)
     {
         if (c.corner0End0 >= 0)
-            CornerPoint(m_topology, m_mesh, m_followers, c.end0, p0, n0);
+            Corner(c.end0, p0, n0);
         if (c.corner0End1 >= 0)
-            CornerPoint(m_topology, m_mesh, m_followers, c.end1, p1, n1);
+            Corner(c.end1, p1, n1);
+    }
+
+    // Every crease at a corner needs its point, and the creases of one corner come close
+    // together in edge order, so a few recent points answer most requests. The mesh's own
+    // vertices keep their positions and normals through step 7, so a kept point stays true.
+    void Corner(int t, QX_3fPoint& p, QX_3fVector& n)
+    {
+        CornerSlot& slot = m_corners[static_cast<size_t>(t) % m_corners.size()];
+        if (slot.topVertex != t)
+        {
+            CornerPoint(m_topology, m_mesh, m_followers, t, slot.point, slot.normal);
+            slot.topVertex = t;
+        }
+        p = slot.point;
+        n = slot.normal;
     }
 
     void Place(int x, const QX_3fPoint& p, const QX_3fVector& n)
@@ -689,17 +803,36 @@ private:
 
     int Dup(int v, const QX_3fVector& n) { return m_appender.Copy(v, n); }
 
+    // QX_MeshFace::IsValid and Flip written out for the four corners at hand: step 7 makes
+    // several faces per crease, and the general forms cost more than the rest of the step.
     bool Face(int a, int b, int c, int d, bool flip)
     {
+        const unsigned count = static_cast<unsigned>(m_mesh.VertexCount());
+        const bool inRange = static_cast<unsigned>(a) < count && static_cast<unsigned>(b) < count &&
+                             static_cast<unsigned>(c) < count && static_cast<unsigned>(d) < count;
+        // a triangle repeats c as d; a quad must not use d elsewhere either
+        if (!inRange || a == b || a == c || b == c || (c != d && (a == d || b == d)))
+            return false;
         QX_MeshFace face;
         face.vi[0] = a;
-        face.vi[1] = b;
-        face.vi[2] = c;
-        face.vi[3] = d;
-        if (flip)
-            face.Flip();
-        if (!face.IsValid(m_mesh.VertexCount()))
-            return false;
+        if (!flip)
+        {
+            face.vi[1] = b;
+            face.vi[2] = c;
+            face.vi[3] = d;
+        }
+        else if (c == d)
+        {
+            face.vi[1] = c;
+            face.vi[2] = b;
+            face.vi[3] = b;
+        }
+        else
+        {
+            face.vi[1] = d;
+            face.vi[2] = c;
+            face.vi[3] = b;
+        }
         m_mesh.m_faces.Append(face);
         return true;
     }
@@ -710,6 +843,13 @@ private:
     CVertexAppender& m_appender;
     const QX_MeshTopology& m_topology;
     const uint8_t* m_followers;
+    struct CornerSlot
+    {
+        int topVertex = -1;
+        QX_3fPoint point;
+        QX_3fVector normal;
+    };
+    std::array<CornerSlot, 256> m_corners;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -1005,7 +1145,7 @@ int CountCreaseEdges(const QX_Mesh& mesh)
 {
     if (!FaceIndicesInRange(mesh))
         return 0;
-    const QX_MeshTopology topology(mesh);
+    const QX_MeshTopology topology(mesh, QX_MeshTopology::VertexEdges::Omitted);
     if (!TopVerticesInRange(topology, mesh.VertexCount()))
         return 0;
     int count = 0;
@@ -1037,7 +1177,8 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     CFaceRepairs repairs(mesh);
     if (leniency.dropZeroAreaFaces)
         repairs.Repair(found.droppedFaces, found.collapsedQuads);
-    const QX_MeshTopology topology(mesh);
+    // the softening reads edges through the faces beside them, never around a vertex
+    const QX_MeshTopology topology(mesh, QX_MeshTopology::VertexEdges::Omitted);
     if ((!leniency.skipNonManifold && !topology.IsManifold()) ||
         topology.TopFaceCount() != mesh.FaceCount() ||
         !TopVerticesInRange(topology, sourceVertexCount))
@@ -1046,6 +1187,7 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     const int topVertexCount = topology.TopVertexCount();
     const int topEdgeCount = topology.TopEdgeCount();
     const QX_3fVector* sourceNormals = mesh.m_vertexNormals.Array();
+    const QX_MeshFace* meshFaces = mesh.m_faces.Array();
 
     const auto groupSize = [&topology](int t) { return topology.TopVertexMeshVertices(t).Count(); };
 
@@ -1079,24 +1221,21 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     };
     const bool lenient = !locked.empty() || seams.Any();
 
-    // 2. creases, and the numbers of the vertices each one adds
-    std::vector<uint8_t> isCrease(static_cast<size_t>(topEdgeCount), 0);
-    // Reserved for the edges that may be creases, those with an end of several mesh vertices,
-    // rather than for every edge: a reservation for every edge is mapped fresh on each call
-    // and, placed in the middle of the address space, keeps the allocator from reusing the
-    // memory of earlier calls (four times the page faults per call on a million faces of
-    // cylinders), while growing as creases are found copies the records time and again.
-    std::vector<CCrease> creases;
-    {
-        size_t candidates = 0;
-        for (int edge = 0; edge < topEdgeCount; ++edge)
-        {
-            const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
-            candidates += groupSize(e.topVertex[0]) > 1 || groupSize(e.topVertex[1]) > 1;
-        }
-        creases.reserve(candidates);
-    }
+    // The mesh vertices that share their location: only they move, only faces with one of
+    // them can have a crease side, and a byte each lets the later steps pass over the rest
+    // without reading the topology.
+    std::vector<uint8_t> shared(static_cast<size_t>(sourceVertexCount));
+    for (int v = 0; v < sourceVertexCount; ++v)
+        shared[static_cast<size_t>(v)] = groupSize(topology.MeshVertexTopVertex(v)) > 1;
+
+    // 2. creases, and the numbers of the vertices each one adds. The records grow by realloc,
+    // which moves a large block by remapping its pages instead of copying it. Each crease
+    // also marks its sides in the faces beside it, which step 3 reads instead of the edges.
+    QX_SimpleArray<CompactCrease> creases;
+    std::vector<uint8_t> creaseSides(static_cast<size_t>(faceCount), 0);
     int nextVertex = sourceVertexCount;
+    int newFaces = 0;
+    int duplicates = 0;
     for (int edge = 0; edge < topEdgeCount; ++edge)
     {
         CCrease c;
@@ -1109,86 +1248,108 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
         if (!IsFinite(sourceNormals[c.v0End0]) || !IsFinite(sourceNormals[c.v0End1]) ||
             !IsFinite(sourceNormals[c.v1End0]) || !IsFinite(sourceNormals[c.v1End1]))
             return false;
-        isCrease[edge] = 1;
-        c.reversed0 = SideReversed(topology.TopFace(c.face0), edge);
-        c.reversed1 = SideReversed(topology.TopFace(c.face1), edge);
-        if (!seams.Same(c.v0End0, c.v1End0))
-        {
-            c.strip0End0 = nextVertex++;
-            c.strip1End0 = nextVertex++;
-        }
-        if (!seams.Same(c.v0End1, c.v1End1))
-        {
-            c.strip0End1 = nextVertex++;
-            c.strip1End1 = nextVertex++;
-        }
-        if (cornerGroupSize(c.end0) >= 3)
-        {
-            c.corner0End0 = nextVertex++;
-            c.corner1End0 = nextVertex++;
-        }
-        if (cornerGroupSize(c.end1) >= 3)
-        {
-            c.corner0End1 = nextVertex++;
-            c.corner1End1 = nextVertex++;
-        }
-        creases.push_back(c);
+        const QX_MeshTopFace& topFace0 = topology.TopFace(c.face0);
+        const QX_MeshTopFace& topFace1 = topology.TopFace(c.face1);
+        c.reversed0 = SideReversed(topFace0, edge);
+        c.reversed1 = SideReversed(topFace1, edge);
+        creaseSides[static_cast<size_t>(c.face0)] |= SidesAlong(topFace0, edge);
+        creaseSides[static_cast<size_t>(c.face1)] |= SidesAlong(topFace1, edge);
+        CompactCrease k;
+        k.end0 = c.end0;
+        k.end1 = c.end1;
+        k.v0End0 = c.v0End0;
+        k.v0End1 = c.v0End1;
+        k.v1End0 = c.v1End0;
+        k.v1End1 = c.v1End1;
+        k.firstVertex = nextVertex;
+        k.flags =
+            static_cast<uint8_t>((c.reversed0 ? kReversed0 : 0) | (c.reversed1 ? kReversed1 : 0) |
+                                 (!seams.Same(c.v0End0, c.v1End0) ? kStripEnd0 : 0) |
+                                 (!seams.Same(c.v0End1, c.v1End1) ? kStripEnd1 : 0) |
+                                 (cornerGroupSize(c.end0) >= 3 ? kCornerEnd0 : 0) |
+                                 (cornerGroupSize(c.end1) >= 3 ? kCornerEnd1 : 0));
+        nextVertex = k.firstVertex + NewVertexCount(k.flags);
+        CountCreaseFaces(k.flags, newFaces, duplicates);
+        creases.Append(k);
     }
 
-    // One working record per mesh vertex for steps 3 to 5; the moved positions are written
-    // into the mesh itself once nothing can fail any more.
+    // One working record per mesh vertex for steps 3 to 5, set for the shared ones only (no
+    // other is read), so that pages of vertices with nothing to do stay untouched; the moved
+    // positions are written into the mesh itself once nothing can fail any more.
     struct Offset
     {
-        QX_3fVector inward;
+        QX_3fVector inward; // the sum of the inward directions until step 5
         float limit;
     };
-    std::vector<Offset> offsets(static_cast<size_t>(sourceVertexCount),
-                                Offset{QX_3fVector(), softening});
+    static_assert(std::is_trivially_destructible_v<Offset>);
+    std::unique_ptr<Offset, FreeMemory> offsetBlock(
+        static_cast<Offset*>(std::malloc(sizeof(Offset) * static_cast<size_t>(sourceVertexCount))));
+    if (!offsetBlock)
+        throw std::bad_alloc();
+    Offset* const offsets = offsetBlock.get();
+    for (int v = 0; v < sourceVertexCount; ++v)
+    {
+        if (shared[static_cast<size_t>(v)])
+            new (&offsets[v]) Offset{QX_3fVector(), softening};
+    }
 
-    // 3 and 4 in one pass over the faces. Inward directions: perpendicular to each crease, in
-    // the plane of the face beside it. Offset limits: a third of each corner's distance to
-    // the line through its neighbours; every limit is the softening or a float h, so float
-    // storage holds it exactly. A limit is a minimum, so it does not matter that a vertex's
-    // direction is still incomplete when its limit is taken.
+    // 3 and 4 in one pass over the faces with a shared corner (no other has a crease side or
+    // a limit to take). Inward directions: perpendicular to each crease, in the plane of the
+    // face beside it. Offset limits: a third of each corner's distance to the line through
+    // its neighbours; every limit is the softening or a float h, so float storage holds it
+    // exactly. A limit is a minimum, so it does not matter that a vertex's direction is still
+    // incomplete when its limit is taken.
+    const uint8_t* isShared = shared.data();
     for (int face = 0; face < faceCount; ++face)
     {
-        const QX_MeshTopFace& topFace = topology.TopFace(face);
-        const FaceCorners c = CornersOf(mesh, topology, face);
-        for (int r = 0; r < c.n; ++r)
+        const int* vi = meshFaces[face].vi;
+        if (!(isShared[vi[0]] | isShared[vi[1]] | isShared[vi[2]] | isShared[vi[3]]))
+            continue;
+        const int n = vi[2] == vi[3] ? 3 : 4;
+        int tv[4];
+        for (int i = 0; i < 4; ++i)
+            tv[i] = topology.MeshVertexTopVertex(vi[i]);
+        const unsigned sides = creaseSides[static_cast<size_t>(face)];
+        if (sides != 0)
         {
-            const int g = (r + c.n - 1) % c.n;
-            const int edge = SideEdge(topology, topFace, g, c.tv[g], c.tv[r]);
-            if (edge < 0 || !isCrease[edge])
-                continue;
-            const QX_3fVector x =
-                InwardDirection(topology.TopVertexPoint(c.tv[g]), topology.TopVertexPoint(c.tv[r]),
-                                topology.TopVertexPoint(c.tv[(r + 1) % c.n]));
-            offsets[c.vi[g]].inward += x;
-            offsets[c.vi[r]].inward += x;
+            for (int r = 0; r < n; ++r)
+            {
+                const int g = (r + n - 1) % n;
+                if (!(sides >> g & 1))
+                    continue;
+                const QX_3fVector x =
+                    InwardDirection(topology.TopVertexPoint(tv[g]), topology.TopVertexPoint(tv[r]),
+                                    topology.TopVertexPoint(tv[(r + 1) % n]));
+                offsets[static_cast<size_t>(vi[g])].inward += x;
+                offsets[static_cast<size_t>(vi[r])].inward += x;
+            }
         }
-        for (int i = 0; i < c.n; ++i)
+        const QX_MeshTopFace& topFace = topology.TopFace(face);
+        for (int i = 0; i < n; ++i)
         {
-            if (groupSize(c.tv[i]) <= 1)
+            if (!isShared[vi[i]])
                 continue;
-            const int prev = (i + c.n - 1) % c.n;
-            const int next = (i + 1) % c.n;
-            if (SideEdge(topology, topFace, prev, c.tv[prev], c.tv[i]) < 0 ||
-                SideEdge(topology, topFace, i, c.tv[i], c.tv[next]) < 0)
+            const int prev = (i + n - 1) % n;
+            const int next = (i + 1) % n;
+            // a side without length next to a corner leaves no direction to move it in
+            if (topFace.topEdge[prev] < 0 || topFace.topEdge[i] < 0)
                 return false;
             const float h =
-                OffsetLimit(topology.TopVertexPoint(c.tv[i]), topology.TopVertexPoint(c.tv[prev]),
-                            topology.TopVertexPoint(c.tv[next]));
-            float& limit = offsets[c.vi[i]].limit;
+                OffsetLimit(topology.TopVertexPoint(tv[i]), topology.TopVertexPoint(tv[prev]),
+                            topology.TopVertexPoint(tv[next]));
+            float& limit = offsets[static_cast<size_t>(vi[i])].limit;
             if (h < 0.0f)
                 limit = 0.0f; // the neighbours coincide: no room to move
             else if (h < limit)
                 limit = h;
         }
     }
+    std::vector<uint8_t>().swap(creaseSides);
     if (seams.Any())
     {
         // A seam's vertices move as one vertex would: along the sum of their directions, by
-        // the least of their limits; where they are all a location holds, they stay.
+        // the least of their limits; where they are all a location holds, they stay. Only
+        // shared vertices have records: a seam joins vertices at one location.
         for (int v = 0; v < sourceVertexCount; ++v)
         {
             const int r = seams.representative[static_cast<size_t>(v)];
@@ -1200,17 +1361,14 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
         }
         for (int v = 0; v < sourceVertexCount; ++v)
         {
+            if (!isShared[v])
+                continue;
             Offset& offset = offsets[static_cast<size_t>(v)];
             if (seams.locationSize[static_cast<size_t>(topology.MeshVertexTopVertex(v))] <= 1)
                 offset.inward = QX_3fVector();
             else
                 offset = offsets[static_cast<size_t>(seams.representative[static_cast<size_t>(v)])];
         }
-    }
-    for (Offset& offset : offsets)
-    {
-        if (!offset.inward.IsZero())
-            offset.inward.Unitize();
     }
 
     // 6, the part that can fail: the normals of a corner must not cancel. They are the
@@ -1231,40 +1389,47 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     }
 
     // nothing failed so far: extend the mesh with step 2's vertices, then move its own
-    int newFaces = 0;
-    int duplicates = 0;
-    for (const CCrease& c : creases)
-        CountCreaseFaces(c, newFaces, duplicates);
     repairs.Keep();
-    CVertexAppender appender(mesh);
-    appender.Reserve(nextVertex + (chamfer ? duplicates : 0));
+    CVertexAppender appender(mesh, nextVertex - sourceVertexCount + (chamfer ? duplicates : 0));
     mesh.m_faces.Reserve(faceCount + newFaces);
-    for (const CCrease& c : creases)
-        AppendCreaseVertices(c, mesh.m_vertexNormals, appender);
+    for (const CompactCrease& k : creases)
+        AppendCreaseVertices(Expand(k), mesh.m_vertexNormals, appender);
     mesh.DestroyTopology();
 
     // 5. move the vertices that share their location with others
     QX_3fPoint* points = mesh.m_vertices.Array();
     for (int v = 0; v < sourceVertexCount; ++v)
     {
-        const Offset& offset = offsets[static_cast<size_t>(v)];
-        if (groupSize(topology.MeshVertexTopVertex(v)) <= 1 || offset.inward.IsZero())
+        if (!isShared[v])
             continue;
+        const Offset& offset = offsets[static_cast<size_t>(v)];
+        QX_3fVector inward = offset.inward;
+        if (inward.IsZero())
+            continue;
+        inward.Unitize();
         const float d = softening <= offset.limit ? softening : offset.limit;
-        points[v] = points[v] + offset.inward * d;
+        points[v] = points[v] + inward * d;
         if (!IsFinite(points[v]))
+        {
+            appender.Truncate();
             return false;
+        }
     }
-    std::vector<Offset>().swap(offsets);
+    offsetBlock.reset();
+    std::vector<uint8_t>().swap(shared);
 
     // 7. strip and corner faces
     CFaceBuilder builder(mesh, appender, topology, followers);
-    for (const CCrease& c : creases)
+    for (const CompactCrease& k : creases)
     {
+        const CCrease c = Expand(k);
         if (!(chamfer ? builder.Chamfered(c) : builder.Rounded(c)))
+        {
+            appender.Truncate();
             return false;
+        }
     }
-    found.creases = static_cast<int>(creases.size());
+    found.creases = creases.Count();
     if (report)
         *report = found;
     return true;

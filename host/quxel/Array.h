@@ -128,6 +128,13 @@ public:
         m_size = count;
     }
     void clear() { m_size = 0; }
+    Cell* grow_unwritten(size_t count)
+    {
+        Grow(m_size + count);
+        Cell* first = m_data + m_size;
+        m_size += count;
+        return first;
+    }
     void swap(QX_BitwiseStore& other) noexcept
     {
         std::swap(m_data, other.m_data);
@@ -252,6 +259,16 @@ template <class T> class QX_SimpleArray : public QX_ArrayBase<T, true>
 {
 public:
     using QX_ArrayBase<T, true>::QX_ArrayBase;
+
+    // Grows the count by count elements whose bytes are left as the block holds them and
+    // answers the first, for a caller that writes them all before anything reads them: filling
+    // a large array this way touches its memory once instead of first clearing it.
+    T* AppendUnwritten(int count)
+    {
+        if (count <= 0)
+            return this->Array() + this->Count();
+        return reinterpret_cast<T*>(this->m_items.grow_unwritten(static_cast<size_t>(count)));
+    }
 };
 
 template <class T> class QX_ClassArray : public QX_ArrayBase<T, false>

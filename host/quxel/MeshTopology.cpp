@@ -82,7 +82,8 @@ void ForEachEdgeSide(const QX_MeshFace& face, const QX_SimpleArray<int>& meshToT
 
 } // namespace
 
-QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh) : m_mesh(&mesh)
+QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
+    : m_mesh(&mesh), m_vertexEdgesListed(vertexEdges == VertexEdges::Listed)
 {
     const int vertexCount = mesh.VertexCount();
     const int faceCount = mesh.FaceCount();
@@ -293,6 +294,8 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh) : m_mesh(&mesh)
               [&](int f, auto add) { forEachFaceEdge(f, add); });
 
     // list the edges at each topological vertex
+    if (!m_vertexEdgesListed)
+        return;
     m_topVertexEdgeStart.SetCount(topVertexCount + 2);
     m_topVertexEdgeStart.Zero();
     for (const QX_MeshTopEdge& edge : m_topEdges)
@@ -313,11 +316,18 @@ int QX_MeshTopology::TopEdge(int topVertexA, int topVertexB) const
     if (topVertexA < 0 || topVertexA >= TopVertexCount() || topVertexB < 0 ||
         topVertexB >= TopVertexCount() || topVertexA == topVertexB)
         return -1;
+    const int low = std::min(topVertexA, topVertexB), high = std::max(topVertexA, topVertexB);
+    if (!m_vertexEdgesListed)
+    {
+        for (int e = 0; e < TopEdgeCount(); ++e)
+            if (m_topEdges[e].topVertex[0] == low && m_topEdges[e].topVertex[1] == high)
+                return e;
+        return -1;
+    }
     // Scan the shorter of the two edge lists.
     const QX_IndexList edgesA = TopVertexEdges(topVertexA);
     const QX_IndexList edgesB = TopVertexEdges(topVertexB);
     const QX_IndexList& scan = edgesA.Count() <= edgesB.Count() ? edgesA : edgesB;
-    const int low = std::min(topVertexA, topVertexB), high = std::max(topVertexA, topVertexB);
     for (int e : scan)
         if (m_topEdges[e].topVertex[0] == low && m_topEdges[e].topVertex[1] == high)
             return e;

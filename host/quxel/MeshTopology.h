@@ -52,7 +52,14 @@ struct QX_MeshTopFace
 class QX_MeshTopology
 {
 public:
-    explicit QX_MeshTopology(const QX_Mesh& mesh);
+    // A caller that walks faces and edges but never asks which edges meet at a vertex can
+    // leave out those lists: they are the largest part of the topology after the faces.
+    enum class VertexEdges
+    {
+        Listed,
+        Omitted, // TopVertexEdges answers empty lists; TopEdge scans every edge
+    };
+    explicit QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges = VertexEdges::Listed);
 
     const QX_Mesh& Mesh() const { return *m_mesh; }
 
@@ -65,9 +72,12 @@ public:
     {
         return List(m_topVertexMeshStart, m_topVertexMesh, topVertex, TopVertexCount());
     }
-    // The edges that end at topological vertex t, ascending.
+    // The edges that end at topological vertex t, ascending; empty when the lists were
+    // omitted.
     QX_IndexList TopVertexEdges(int topVertex) const
     {
+        if (!m_vertexEdgesListed)
+            return {};
         return List(m_topVertexEdgeStart, m_topVertexEdge, topVertex, TopVertexCount());
     }
     QX_3fPoint TopVertexPoint(int topVertex) const { return m_topVertexPoints[topVertex]; }
@@ -102,6 +112,7 @@ private:
     }
 
     const QX_Mesh* m_mesh;
+    bool m_vertexEdgesListed = true;
     QX_SimpleArray<int> m_meshToTopVertex;
     QX_SimpleArray<QX_3fPoint> m_topVertexPoints;
     QX_SimpleArray<int> m_topVertexMeshStart; // TopVertexCount()+1 offsets into m_topVertexMesh

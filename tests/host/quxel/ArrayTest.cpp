@@ -37,6 +37,23 @@ TEST(SimpleArray, GrowingKeepsElementsAndInitialisesNewOnes)
     EXPECT_EQ(faces.AppendNew().vi[0], -1);
 }
 
+TEST(SimpleArray, AppendingUnwrittenElementsKeepsTheOthers)
+{
+    QX_SimpleArray<int> numbers;
+    for (int i = 0; i < 1000; ++i)
+        numbers.Append(i);
+    int* run = numbers.AppendUnwritten(100000);
+    ASSERT_EQ(numbers.Count(), 101000);
+    EXPECT_EQ(run, numbers.Array() + 1000);
+    for (int i = 0; i < 100000; ++i)
+        run[i] = -i;
+    EXPECT_EQ(numbers.AppendUnwritten(0), numbers.Array() + numbers.Count());
+    EXPECT_EQ(numbers.Count(), 101000);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(numbers[i], i);
+    EXPECT_EQ(numbers.Last(), -99999);
+}
+
 TEST(SimpleArray, CopiesAreIndependentAndCompareByElements)
 {
     QX_SimpleArray<bool> flags;

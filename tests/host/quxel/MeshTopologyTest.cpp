@@ -171,6 +171,49 @@ TEST(MeshTopology, FacesWithBadIndicesJoinNoEdge)
     EXPECT_EQ(top.TopFace(4).reversed[1], true);
 }
 
+TEST(MeshTopology, WithoutVertexEdgesTheRestIsTheSame)
+{
+    // A split box with a second box sharing one of its corners, so that vertices, edges and
+    // faces are not all alike.
+    QX_Mesh mesh = SplitBox();
+    for (int v = 0; v < 24; ++v)
+        mesh.m_vertices.Append(mesh.m_vertices[v] + QX_3fVector(1, 1, 1));
+    for (int f = 0; f < 6; ++f)
+    {
+        QX_MeshFace face = mesh.m_faces[f];
+        for (int& v : face.vi)
+            v += 24;
+        mesh.m_faces.Append(face);
+    }
+    const QX_MeshTopology full(mesh);
+    const QX_MeshTopology lean(mesh, QX_MeshTopology::VertexEdges::Omitted);
+    ASSERT_EQ(lean.TopVertexCount(), full.TopVertexCount());
+    ASSERT_EQ(lean.TopEdgeCount(), full.TopEdgeCount());
+    ASSERT_EQ(lean.TopFaceCount(), full.TopFaceCount());
+    EXPECT_EQ(full.TopVertexCount(), 15) << "the boxes share one corner";
+    for (int t = 0; t < full.TopVertexCount(); ++t)
+    {
+        EXPECT_EQ(ToVector(lean.TopVertexMeshVertices(t)), ToVector(full.TopVertexMeshVertices(t)));
+        EXPECT_EQ(lean.TopVertexEdges(t).Count(), 0);
+        EXPECT_GT(full.TopVertexEdges(t).Count(), 0);
+        for (int u = -1; u <= full.TopVertexCount(); ++u)
+            EXPECT_EQ(lean.TopEdge(t, u), full.TopEdge(t, u)) << t << "-" << u;
+    }
+    for (int e = 0; e < full.TopEdgeCount(); ++e)
+    {
+        EXPECT_EQ(lean.TopEdgeAt(e).topVertex[0], full.TopEdgeAt(e).topVertex[0]);
+        EXPECT_EQ(lean.TopEdgeAt(e).topVertex[1], full.TopEdgeAt(e).topVertex[1]);
+        EXPECT_EQ(ToVector(lean.TopEdgeFaces(e)), ToVector(full.TopEdgeFaces(e)));
+    }
+    for (int f = 0; f < full.TopFaceCount(); ++f)
+        for (int s = 0; s < 4; ++s)
+        {
+            EXPECT_EQ(lean.TopFace(f).topEdge[s], full.TopFace(f).topEdge[s]);
+            EXPECT_EQ(lean.TopFace(f).reversed[s], full.TopFace(f).reversed[s]);
+        }
+    EXPECT_EQ(lean.IsManifold(), full.IsManifold());
+}
+
 } // namespace
 
 namespace
