@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -317,4 +318,63 @@ TEST(ParallelRead, binaryPlyReportsTheFirstFaultInFileOrder)
             EXPECT_EQ(mesh.FaceCount(), 0);
         }
     }
+}
+
+TEST(ParallelRead, meshCheckNamesTheFirstFaultInElementOrder)
+{
+    // Large enough that each kind of element is checked in several pieces; every case has a
+    // second fault that a piece further on, or a kind checked later, would find first.
+    QX_Mesh sound;
+    for (int v = 0; v < 200'000; ++v)
+    {
+        sound.m_vertices.Append(QX_3fPoint(float(v), 1, 2));
+        sound.m_vertexNormals.Append(QX_3fVector(0, 0, 1));
+        sound.m_textureCoords.Append(QX_2fPoint(0.5f, 0.5f));
+    }
+    for (int f = 0; f < 150'000; ++f)
+        sound.m_faces.Append(QX_MeshFace{{f, f + 1, f + 2, f + 3}});
+    const float nan = std::nanf("");
+    const struct
+    {
+        const char* what;
+        std::function<void(QX_Mesh&)> spoil;
+        std::string problem;
+    } cases[] = {
+        {"two vertices and a face",
+         [&](QX_Mesh& m)
+         {
+             m.m_faces[3].vi[2] = -1;
+             m.m_vertices[199'000].z = INFINITY;
+             m.m_vertices[130'001].x = nan;
+         },
+         "vertex 130001 has a coordinate that is not finite"},
+        {"a normal before a texture coordinate",
+         [&](QX_Mesh& m)
+         {
+             m.m_textureCoords[5].y = nan;
+             m.m_vertexNormals[180'000].y = nan;
+         },
+         "the normal of vertex 180000 is not finite"},
+        {"the last texture coordinate",
+         [&](QX_Mesh& m) { m.m_textureCoords[199'999].x = -INFINITY; },
+         "the texture coordinate of vertex 199999 is not finite"},
+        {"two faces, the later one in an earlier corner",
+         [&](QX_Mesh& m)
+         {
+             m.m_faces[149'990].vi[0] = 200'000;
+             m.m_faces[70'000].vi[3] = 300'000;
+         },
+         "face 70000 uses vertex 300000, out of range for 200000 vertices"},
+    };
+    const std::string path = ::testing::TempDir() + "calvora_never_written.ply";
+    for (const auto& c : cases)
+    {
+        QX_Mesh mesh = sound;
+        c.spoil(mesh);
+        EXPECT_EQ(WriteMeshFile(path, mesh, {true}).message,
+                  path + ": cannot write this mesh: " + c.problem)
+            << c.what;
+    }
+    EXPECT_TRUE(WriteMeshFile(path, sound, {true}).Ok());
+    std::remove(path.c_str());
 }
