@@ -135,8 +135,13 @@ TEST(ParallelRead, objNumbersCornerTriplesInOrderOfFirstUse)
                 state = state * 1103515245u + 12345u;
                 x = int((state >> 16) % 40) + 1;
             }
-            text += " " + std::to_string(t[0]) + "/" + std::to_string(t[1]) + "/" +
-                    std::to_string(t[2]);
+            // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on
+            // " " + std::to_string(...).
+            for (int i = 0; i < 3; ++i)
+            {
+                text += i == 0 ? ' ' : '/';
+                text += std::to_string(t[i]);
+            }
             auto [it, added] =
                 seen.try_emplace(std::make_tuple(t[0], t[1], t[2]), int(triples.size()));
             if (added)
