@@ -168,6 +168,45 @@ void BM_Read(benchmark::State& state, const char* extension, bool binary)
     state.counters["vs_plain"] = plainSeconds / meshSeconds;
 }
 
+// The reader alone, from bytes already in memory: what the format's parsing costs apart from
+// the file's read, against the same plain read of the file as a yardstick.
+void BM_Parse(benchmark::State& state, const char* extension)
+{
+    const std::string path = folder.File("parse", extension);
+    const CMeshIoResult written = WriteMeshFile(path, Boxes(), {true});
+    std::string bytes, plain;
+    if (!written.Ok() || !PlainRead(path, bytes))
+    {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    const EMeshFormat format = MeshFormatOf(path);
+    double plainSeconds = 0;
+    for (auto _ : state)
+    {
+        QX_Mesh mesh;
+        const CMeshIoResult result = ReadMeshBytes(format, path, bytes, mesh);
+        if (!result.Ok())
+        {
+            state.SkipWithError(result.message.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(mesh.m_vertices.Array());
+        state.PauseTiming();
+        mesh.Destroy();
+        const auto plainStart = std::chrono::steady_clock::now();
+        if (!PlainRead(path, plain))
+        {
+            state.SkipWithError("plain read failed");
+            return;
+        }
+        benchmark::DoNotOptimize(plain.data());
+        plainSeconds += Seconds(plainStart);
+        state.ResumeTiming();
+    }
+    Report(state, bytes.size(), plainSeconds);
+}
+
 // Threads read and write for the library, so only wall time says what a user waits.
 BENCHMARK_CAPTURE(BM_Write, obj, ".obj", false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Write, ply_binary, ".ply", true)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -175,5 +214,7 @@ BENCHMARK_CAPTURE(BM_Write, stl_binary, ".stl", true)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_Read, obj, ".obj", false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Read, ply_binary, ".ply", true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Read, stl_binary, ".stl", true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Parse, ply_binary, ".ply")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Parse, stl_binary, ".stl")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace meshio
@@ -32,13 +33,18 @@ template <class KeyOf>
 void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
                       std::vector<uint32_t>& number, std::vector<uint32_t>& first)
 {
-    constexpr int kShardBits = 6;
+    // Enough shards that a shard's table stays in a core's cache and the threads finish
+    // together, though each shard's share of the items varies with the keys.
+    constexpr int kShardBits = 8;
     constexpr size_t kShards = size_t(1) << kShardBits;
     constexpr uint32_t kNone = UINT32_MAX;
     const size_t pieces = PieceCount(count, size_t(1) << 16);
 
     // Which shard each item goes to, and how many items each piece gives each shard.
-    std::vector<uint8_t> shardOf(count);
+    // Buffers of one value per item are left unfilled: every value is written before it is
+    // read, and their pages are then first touched by the threads that fill them instead of
+    // being cleared on this one.
+    std::unique_ptr<uint8_t[]> shardOf(new uint8_t[count]);
     std::vector<uint32_t> fill(pieces * kShards, 0);
     ParallelFor(
         pieces,
@@ -70,7 +76,7 @@ void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
         }
         shardStart[kShards] = at;
     }
-    std::vector<uint32_t> order(count);
+    std::unique_ptr<uint32_t[]> order(new uint32_t[count]);
     ParallelFor(
         pieces,
         [&](size_t piece)
@@ -81,12 +87,14 @@ void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
                 order[next[shardOf[i]]++] = uint32_t(i);
         },
         threads);
-    shardOf = {};
+    shardOf.reset();
     fill = {};
 
     // Each item's first item of the same key, a shard at a time in an open-addressing table
-    // that doubles when half full.
-    std::vector<uint32_t> representative(count);
+    // that doubles when half full. It starts with a slot per item of the shard, so that it
+    // grows at most once: corners share keys, and doubling up from a small table rehashed
+    // every key several times.
+    std::unique_ptr<uint32_t[]> representative(new uint32_t[count]);
     ParallelFor(
         kShards,
         [&](size_t shard)
@@ -96,7 +104,10 @@ void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
                 CKey3 key;
                 uint32_t item;
             };
-            std::vector<CSlot> table(1024, CSlot{{0, 0, 0}, kNone});
+            size_t slots = 64;
+            while (slots < shardStart[shard + 1] - shardStart[shard])
+                slots *= 2;
+            std::vector<CSlot> table(slots, CSlot{{0, 0, 0}, kNone});
             size_t mask = table.size() - 1, used = 0;
             for (size_t k = shardStart[shard]; k < shardStart[shard + 1]; ++k)
             {
@@ -129,7 +140,7 @@ void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
             }
         },
         threads);
-    order = {};
+    order.reset();
 
     // First uses counted per piece, numbered by the prefix, then every other item takes the
     // number of its first item.

@@ -73,36 +73,99 @@ template <class P> bool Finite3(const P& p)
 
 } // namespace
 
-bool CheckMesh(const QX_Mesh& mesh, std::string& problem)
+namespace
+{
+
+// The check of CheckMesh in pieces on up to threads threads. Each piece keeps its first fault,
+// and the message is that of the first fault in the serial order: vertices, then normals,
+// texture coordinates and faces, each by index.
+bool CheckMeshOn(const QX_Mesh& mesh, std::string& problem, size_t threads)
 {
     const int vertexCount = mesh.VertexCount();
-    for (int v = 0; v < vertexCount; ++v)
-        if (!Finite3(mesh.m_vertices[v]))
+    const QX_3fPoint* const vertices = mesh.m_vertices.Array();
+    const QX_3fVector* const normals = mesh.m_vertexNormals.Array();
+    const QX_2fPoint* const texcoords = mesh.m_textureCoords.Array();
+    const QX_MeshFace* const faces = mesh.m_faces.Array();
+    // Whether item i of each kind is sound.
+    auto sound = [&](int kind, size_t i)
+    {
+        switch (kind)
         {
-            problem = "vertex " + std::to_string(v) + " has a coordinate that is not finite";
-            return false;
+        case 0:
+            return Finite3(vertices[i]);
+        case 1:
+            return Finite3(normals[i]);
+        case 2:
+            return Finite(texcoords[i].x) && Finite(texcoords[i].y);
+        default:
+            for (int index : faces[i].vi)
+                if (index < 0 || index >= vertexCount)
+                    return false;
+            return true;
         }
-    for (int v = 0; v < mesh.m_vertexNormals.Count(); ++v)
-        if (!Finite3(mesh.m_vertexNormals[v]))
+    };
+    const size_t counts[4] = {size_t(vertexCount), size_t(mesh.m_vertexNormals.Count()),
+                              size_t(mesh.m_textureCoords.Count()), size_t(mesh.FaceCount())};
+    size_t pieces[4], firstPiece[5] = {0};
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        pieces[kind] = PieceCount(counts[kind], size_t(1) << 16);
+        firstPiece[kind + 1] = firstPiece[kind] + pieces[kind];
+    }
+    std::vector<size_t> firstBad(firstPiece[4], SIZE_MAX);
+    ParallelFor(
+        firstPiece[4],
+        [&](size_t task)
         {
-            problem = "the normal of vertex " + std::to_string(v) + " is not finite";
-            return false;
-        }
-    for (int v = 0; v < mesh.m_textureCoords.Count(); ++v)
-        if (!Finite(mesh.m_textureCoords[v].x) || !Finite(mesh.m_textureCoords[v].y))
+            int kind = 0;
+            while (task >= firstPiece[kind + 1])
+                ++kind;
+            const size_t piece = task - firstPiece[kind];
+            const size_t end = PieceBegin(piece + 1, pieces[kind], counts[kind]);
+            for (size_t i = PieceBegin(piece, pieces[kind], counts[kind]); i < end; ++i)
+                if (!sound(kind, i))
+                {
+                    firstBad[task] = i;
+                    return;
+                }
+        },
+        threads);
+    for (int kind = 0; kind < 4; ++kind)
+        for (size_t task = firstPiece[kind]; task < firstPiece[kind + 1]; ++task)
         {
-            problem = "the texture coordinate of vertex " + std::to_string(v) + " is not finite";
-            return false;
-        }
-    for (int f = 0; f < mesh.FaceCount(); ++f)
-        for (int index : mesh.m_faces[f].vi)
-            if (index < 0 || index >= vertexCount)
+            if (firstBad[task] == SIZE_MAX)
+                continue;
+            const std::string at = std::to_string(firstBad[task]);
+            switch (kind)
             {
-                problem = "face " + std::to_string(f) + " uses vertex " + std::to_string(index) +
-                          ", out of range for " + std::to_string(vertexCount) + " vertices";
-                return false;
+            case 0:
+                problem = "vertex " + at + " has a coordinate that is not finite";
+                break;
+            case 1:
+                problem = "the normal of vertex " + at + " is not finite";
+                break;
+            case 2:
+                problem = "the texture coordinate of vertex " + at + " is not finite";
+                break;
+            default:
+                for (int index : faces[firstBad[task]].vi)
+                    if (index < 0 || index >= vertexCount)
+                    {
+                        problem = "face " + at + " uses vertex " + std::to_string(index) +
+                                  ", out of range for " + std::to_string(vertexCount) + " vertices";
+                        break;
+                    }
             }
+            return false;
+        }
     return true;
+}
+
+} // namespace
+
+bool CheckMesh(const QX_Mesh& mesh, std::string& problem)
+{
+    return CheckMeshOn(mesh, problem, 0);
 }
 
 bool ParseFloat(const char* begin, const char* end, float& value)
@@ -376,7 +439,7 @@ CMeshIoResult ReadBytes(EMeshFormat format, const std::string& name, const std::
                        name + ": unknown mesh format (use .obj, .ply, .stl, .off, .gltf or .glb)");
     }
     std::string problem;
-    if (read && !meshio::CheckMesh(mesh, problem))
+    if (read && !meshio::CheckMeshOn(mesh, problem, options.threads))
         read = source.Malformed(problem);
     if (!read)
     {

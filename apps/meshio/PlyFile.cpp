@@ -5,6 +5,7 @@
 // (red green blue alpha, bytes or 0..1 floats) and the face's vertex index list.
 #include "apps/meshio/MeshFormats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -383,6 +384,323 @@ uint8_t ColorByte(double value, EPlyType type)
     return uint8_t(std::lround(std::fmin(std::fmax(scaled, 0.0), 255.0)));
 }
 
+// Binary little-endian files of the usual layout are decoded without the general cursor: the
+// vertex records have one size, so pieces of them decode on several threads, and the face
+// records are found from their counts. Anything else, and any problem at all, answers false
+// with the mesh empty, and the general reader runs instead: it alone writes messages, so they
+// name the same byte offsets and the same first bad element either way.
+class CFastBinary
+{
+public:
+    CFastBinary(const CSource& source, const CPlyHeader& header)
+        : m_source(source), m_header(header), m_threads(source.options.threads)
+    {
+    }
+
+    bool Read(QX_Mesh& mesh, bool& skippedFaces)
+    {
+        if (!Plan())
+            return false;
+        if (Vertices(mesh) && Faces(mesh, skippedFaces))
+            return true;
+        mesh.Destroy();
+        return false;
+    }
+
+private:
+    static constexpr size_t kNone = SIZE_MAX;
+
+    // Where each value the mesh keeps lies in a vertex record; false for a layout the general
+    // reader should take.
+    bool Plan()
+    {
+        const auto& elements = m_header.elements;
+        if (m_header.format != CPlyHeader::EFormat::BinaryLittleEndian || elements.empty() ||
+            elements.size() > 2 || elements[0].name != "vertex")
+            return false;
+        size_t at = 0;
+        for (const CPlyProperty& p : elements[0].properties)
+        {
+            if (p.isList)
+                return false;
+            if (p.role != ERole::None)
+            {
+                size_t& slot = m_offset[int(p.role)];
+                const bool color = p.role >= ERole::Red && p.role <= ERole::Alpha;
+                if (slot != kNone ||
+                    !(p.type == EPlyType::Float32 || (color && p.type == EPlyType::UInt8)))
+                    return false;
+                slot = at;
+                m_type[int(p.role)] = p.type;
+            }
+            at += TypeSize(p.type);
+        }
+        m_stride = at;
+        auto all = [&](std::initializer_list<ERole> roles, bool& present)
+        {
+            size_t found = 0;
+            for (ERole r : roles)
+                found += m_offset[int(r)] != kNone;
+            present = found == roles.size();
+            return found == 0 || present;
+        };
+        bool xyz;
+        if (!all({ERole::X, ERole::Y, ERole::Z}, xyz) || !xyz ||
+            !all({ERole::NX, ERole::NY, ERole::NZ}, m_normals) ||
+            !all({ERole::U, ERole::V}, m_texcoords) ||
+            !all({ERole::Red, ERole::Green, ERole::Blue}, m_colors) ||
+            (m_offset[int(ERole::Alpha)] != kNone && !m_colors))
+            return false;
+        m_vertexCount = size_t(elements[0].count);
+        m_faceBegin = m_header.bodyOffset + m_vertexCount * m_stride;
+        if (m_faceBegin > m_source.bytes.size())
+            return false;
+        if (elements.size() == 1)
+            return true;
+        const CPlyElement& face = elements[1];
+        if (face.name != "face" || face.properties.size() != 1)
+            return false;
+        const CPlyProperty& list = face.properties[0];
+        if (list.role != ERole::FaceIndices ||
+            !(list.countType == EPlyType::UInt8 || list.countType == EPlyType::Int32) ||
+            !(list.type == EPlyType::Int32 || list.type == EPlyType::UInt32))
+            return false;
+        m_countBytes = TypeSize(list.countType);
+        m_recordCount = face.count;
+        return true;
+    }
+
+    float Float(const char* record, ERole role) const
+    {
+        float value;
+        std::memcpy(&value, record + m_offset[int(role)], sizeof value);
+        return value;
+    }
+
+    bool Vertices(QX_Mesh& mesh)
+    {
+        const int count = int(m_vertexCount);
+        mesh.m_vertices.SetCount(count);
+        if (m_normals)
+            mesh.m_vertexNormals.SetCount(count);
+        if (m_texcoords)
+            mesh.m_textureCoords.SetCount(count);
+        if (m_colors)
+            mesh.m_colors.SetCount(count);
+        const char* const body = m_source.bytes.data() + m_header.bodyOffset;
+        const size_t pieces = PieceCount(m_vertexCount, size_t(1) << 15);
+        std::vector<char> bad(pieces, 0);
+        ParallelFor(
+            pieces,
+            [&](size_t piece)
+            {
+                const size_t end = PieceBegin(piece + 1, pieces, m_vertexCount);
+                bool finite = true;
+                for (size_t v = PieceBegin(piece, pieces, m_vertexCount); v < end; ++v)
+                {
+                    const char* record = body + v * m_stride;
+                    const QX_3fPoint p(Float(record, ERole::X), Float(record, ERole::Y),
+                                       Float(record, ERole::Z));
+                    finite &= std::isfinite(p.x) & std::isfinite(p.y) & std::isfinite(p.z);
+                    mesh.m_vertices[int(v)] = p;
+                    if (m_normals)
+                    {
+                        const QX_3fVector n(Float(record, ERole::NX), Float(record, ERole::NY),
+                                            Float(record, ERole::NZ));
+                        finite &= std::isfinite(n.x) & std::isfinite(n.y) & std::isfinite(n.z);
+                        mesh.m_vertexNormals[int(v)] = n;
+                    }
+                    if (m_texcoords)
+                    {
+                        const float s = Float(record, ERole::U), t = Float(record, ERole::V);
+                        finite &= std::isfinite(s) & std::isfinite(t);
+                        mesh.m_textureCoords[int(v)] = QX_2fPoint(s, t);
+                    }
+                    if (m_colors)
+                    {
+                        int rgba[4] = {0, 0, 0, 0};
+                        for (int c = 0; c < 4; ++c)
+                        {
+                            const ERole role = ERole(int(ERole::Red) + c);
+                            const size_t at = m_offset[int(role)];
+                            if (at == kNone)
+                                continue;
+                            if (m_type[int(role)] == EPlyType::UInt8)
+                                rgba[c] = uint8_t(record[at]);
+                            else
+                            {
+                                const float value = Float(record, role);
+                                finite &= bool(std::isfinite(value));
+                                rgba[c] = ColorByte(value, EPlyType::Float32);
+                            }
+                        }
+                        mesh.m_colors[int(v)] = QX_Color(rgba[0], rgba[1], rgba[2], rgba[3]);
+                    }
+                }
+                bad[piece] = !finite;
+            },
+            m_threads);
+        for (char b : bad)
+            if (b)
+                return false;
+        return true;
+    }
+
+    // The count of the list at offset at, or -1 when it does not fit or is negative.
+    int64_t CountAt(size_t at) const
+    {
+        const std::string& bytes = m_source.bytes;
+        if (bytes.size() - at < m_countBytes)
+            return -1;
+        if (m_countBytes == 1)
+            return uint8_t(bytes[at]);
+        int32_t count;
+        std::memcpy(&count, bytes.data() + at, sizeof count);
+        return count;
+    }
+
+    static size_t FacesOf(int64_t corners)
+    {
+        return corners < 3 ? 0 : corners <= 4 ? 1 : size_t(corners - 2);
+    }
+
+    // The offset of every face record and the first mesh face it makes: at a fixed stride
+    // when every record has the same count, else in one pass over the counts.
+    bool Records()
+    {
+        const uint64_t records = m_recordCount;
+        const size_t left = m_source.bytes.size() - m_faceBegin;
+        if (records == 0)
+            return true;
+        const int64_t first = CountAt(m_faceBegin);
+        if (first >= 0 && (m_countBytes + size_t(first) * 4) * records <= left)
+        {
+            const size_t stride = m_countBytes + size_t(first) * 4;
+            const size_t pieces = PieceCount(records, size_t(1) << 16);
+            std::vector<char> same(pieces, 1);
+            ParallelFor(
+                pieces,
+                [&](size_t piece)
+                {
+                    const size_t end = PieceBegin(piece + 1, pieces, records);
+                    bool equal = true;
+                    for (size_t r = PieceBegin(piece, pieces, records); r < end; ++r)
+                        equal &= CountAt(m_faceBegin + r * stride) == first;
+                    same[piece] = equal;
+                },
+                m_threads);
+            if (std::all_of(same.begin(), same.end(), [](char s) { return s; }))
+            {
+                m_uniformStride = stride;
+                m_uniformCorners = first;
+                m_faceCount = FacesOf(first) * records;
+                return m_faceCount <= size_t(INT32_MAX);
+            }
+        }
+        m_recordOffset.resize(records + 1);
+        m_firstFace.resize(records + 1);
+        size_t at = m_faceBegin, faces = 0;
+        for (size_t r = 0; r < records; ++r)
+        {
+            const int64_t corners = CountAt(at);
+            if (corners < 0 || uint64_t(corners) > (m_source.bytes.size() - at - m_countBytes) / 4)
+                return false;
+            m_recordOffset[r] = at;
+            m_firstFace[r] = faces;
+            at += m_countBytes + size_t(corners) * 4;
+            faces += FacesOf(corners);
+            if (faces > size_t(INT32_MAX))
+                return false;
+        }
+        m_recordOffset[records] = at;
+        m_firstFace[records] = faces;
+        m_faceCount = faces;
+        return true;
+    }
+
+    bool Faces(QX_Mesh& mesh, bool& skippedFaces)
+    {
+        if (!Records())
+            return false;
+        const size_t records = m_recordCount;
+        mesh.m_faces.SetCount(int(m_faceCount));
+        QX_MeshFace* const faces = mesh.m_faces.Array();
+        const uint32_t vertexCount = uint32_t(m_vertexCount);
+        const char* const bytes = m_source.bytes.data();
+        const size_t pieces = PieceCount(records, size_t(1) << 15);
+        std::vector<char> bad(pieces, 0), skipped(pieces, 0);
+        ParallelFor(
+            pieces,
+            [&](size_t piece)
+            {
+                const size_t end = PieceBegin(piece + 1, pieces, records);
+                bool inRange = true, few = false;
+                std::vector<int> corners;
+                for (size_t r = PieceBegin(piece, pieces, records); r < end; ++r)
+                {
+                    size_t at;
+                    size_t n, face;
+                    if (m_uniformStride)
+                    {
+                        at = m_faceBegin + r * m_uniformStride;
+                        n = size_t(m_uniformCorners);
+                        face = r * FacesOf(m_uniformCorners);
+                    }
+                    else
+                    {
+                        at = m_recordOffset[r];
+                        n = (m_recordOffset[r + 1] - at - m_countBytes) / 4;
+                        face = m_firstFace[r];
+                    }
+                    corners.resize(n);
+                    const char* p = bytes + at + m_countBytes;
+                    for (size_t k = 0; k < n; ++k)
+                    {
+                        uint32_t index; // an int below 0 is above every count as unsigned
+                        std::memcpy(&index, p + k * 4, sizeof index);
+                        inRange &= index < vertexCount;
+                        corners[k] = int(index);
+                    }
+                    if (n < 3)
+                        few = true;
+                    else if (n <= 4)
+                        faces[face] = QX_MeshFace{{corners[0], corners[1], corners[2],
+                                                   corners[std::min<size_t>(3, n - 1)]}};
+                    else
+                        for (size_t i = 1; i + 1 < n; ++i)
+                            faces[face++] = QX_MeshFace{
+                                {corners[0], corners[i], corners[i + 1], corners[i + 1]}};
+                }
+                bad[piece] = !inRange;
+                skipped[piece] = few;
+            },
+            m_threads);
+        for (char b : bad)
+            if (b)
+                return false;
+        skippedFaces = std::any_of(skipped.begin(), skipped.end(), [](char s) { return s; });
+        return true;
+    }
+
+    const CSource& m_source;
+    const CPlyHeader& m_header;
+    const size_t m_threads;
+    size_t m_offset[int(ERole::FaceIndices) + 1] = {kNone, kNone, kNone, kNone, kNone,
+                                                    kNone, kNone, kNone, kNone, kNone,
+                                                    kNone, kNone, kNone, kNone};
+    EPlyType m_type[int(ERole::FaceIndices) + 1] = {};
+    size_t m_stride = 0;
+    bool m_normals = false, m_texcoords = false, m_colors = false;
+    size_t m_vertexCount = 0;
+    size_t m_faceBegin = 0;
+    size_t m_countBytes = 0;
+    uint64_t m_recordCount = 0;
+    size_t m_uniformStride = 0;
+    int64_t m_uniformCorners = 0;
+    size_t m_faceCount = 0;
+    std::vector<size_t> m_recordOffset, m_firstFace;
+};
+
 } // namespace
 
 bool ReadPly(const CSource& source, QX_Mesh& mesh)
@@ -422,9 +740,15 @@ bool ReadPly(const CSource& source, QX_Mesh& mesh)
     const bool colors = Has(*vertexElement, ERole::Red) && Has(*vertexElement, ERole::Green) &&
                         Has(*vertexElement, ERole::Blue);
 
+    bool skippedFaces = false;
+    if (CFastBinary(source, header).Read(mesh, skippedFaces))
+    {
+        if (skippedFaces)
+            source.Warn("faces of fewer than 3 corners skipped");
+        return true;
+    }
     CPlyCursor cursor(source, header);
     std::vector<int> polygon;
-    bool skippedFaces = false;
     for (const CPlyElement& element : header.elements)
     {
         const bool isVertex = &element == vertexElement;

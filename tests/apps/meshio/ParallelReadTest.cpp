@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -133,8 +135,13 @@ TEST(ParallelRead, objNumbersCornerTriplesInOrderOfFirstUse)
                 state = state * 1103515245u + 12345u;
                 x = int((state >> 16) % 40) + 1;
             }
-            text += " " + std::to_string(t[0]) + "/" + std::to_string(t[1]) + "/" +
-                    std::to_string(t[2]);
+            // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on
+            // " " + std::to_string(...).
+            for (int i = 0; i < 3; ++i)
+            {
+                text += i == 0 ? ' ' : '/';
+                text += std::to_string(t[i]);
+            }
             auto [it, added] =
                 seen.try_emplace(std::make_tuple(t[0], t[1], t[2]), int(triples.size()));
             if (added)
@@ -175,4 +182,204 @@ TEST(ParallelRead, objNumbersCornerTriplesInOrderOfFirstUse)
         }
         ASSERT_EQ(face, mesh.FaceCount());
     }
+}
+
+namespace
+{
+
+// A binary PLY of a few MB: a vertex grid with normals, texture coordinates and byte colours,
+// and faces of 2 to 6 corners (or only quads). With `detour` the header ends with an empty
+// element of its own, a layout only the general reader takes, so the two readers can be
+// compared on the same data; without it, a comment of the same length takes its place.
+std::string GridPly(int vertices, int faces, bool mixed, bool detour)
+{
+    std::string header = "ply\nformat binary_little_endian 1.0\nelement vertex " +
+                         std::to_string(vertices) +
+                         "\nproperty float x\nproperty float y\nproperty float z\n"
+                         "property float nx\nproperty float ny\nproperty float nz\n"
+                         "property float s\nproperty float t\nproperty uchar red\n"
+                         "property uchar green\nproperty uchar blue\nproperty uchar alpha\n"
+                         "element face " +
+                         std::to_string(faces) + "\nproperty list uchar int vertex_indices\n";
+    // Either line has the same length, so that both files give the same byte offsets.
+    header += detour ? "element extra 0\nproperty float w\n" : "comment padding to 33 bytes.....\n";
+    std::string bytes = header + "end_header\n";
+    for (int v = 0; v < vertices; ++v)
+    {
+        for (float value : {float(v % 97), float(v / 97), 0.5f * float(v % 5), 0.0f, 0.6f, 0.8f,
+                            float(v % 11) / 11.0f, float(v % 13) / 13.0f})
+            Put(bytes, value);
+        for (int c = 0; c < 4; ++c)
+            Put(bytes, uint8_t((v * 7 + c * 31) % 256));
+    }
+    uint32_t state = 99;
+    for (int f = 0; f < faces; ++f)
+    {
+        const uint8_t corners = mixed ? uint8_t(2 + f % 5) : uint8_t(4);
+        Put(bytes, corners);
+        for (int k = 0; k < corners; ++k)
+        {
+            state = state * 1103515245u + 12345u;
+            Put(bytes, int32_t((state >> 8) % uint32_t(vertices)));
+        }
+    }
+    return bytes;
+}
+
+CMeshIoResult ReadPlyBytes(const std::string& bytes, QX_Mesh& mesh, size_t threads)
+{
+    return ReadMeshBytes(EMeshFormat::Ply, "grid.ply", bytes, mesh, {50'000'000, threads});
+}
+
+template <class A> bool SameBytes(const A& a, const A& b)
+{
+    return a.Count() == b.Count() &&
+           (a.Count() == 0 || std::memcmp(a.Array(), b.Array(), sizeof(a[0]) * a.Count()) == 0);
+}
+
+// Where in the file vertex v's property at byte `within` of its record lies.
+size_t VertexOffset(const std::string& bytes, int v, size_t within)
+{
+    return bytes.find("end_header\n") + 11 + size_t(v) * 36 + within;
+}
+
+} // namespace
+
+TEST(ParallelRead, binaryPlyGivesTheMeshOfTheGeneralReader)
+{
+    for (const bool mixed : {true, false})
+    {
+        const std::string fast = GridPly(120'000, 90'000, mixed, false);
+        QX_Mesh expected;
+        const CMeshIoResult general =
+            ReadPlyBytes(GridPly(120'000, 90'000, mixed, true), expected, 1);
+        ASSERT_TRUE(general.Ok()) << general.message;
+        ASSERT_EQ(expected.VertexCount(), 120'000);
+        // 2 corners make no face, 3 and 4 one, 5 and 6 a fan of 3 and 4
+        ASSERT_EQ(expected.FaceCount(), mixed ? 18'000 * (0 + 1 + 1 + 3 + 4) : 90'000);
+        for (size_t threads : kThreadCounts)
+        {
+            QX_Mesh mesh;
+            const CMeshIoResult result = ReadPlyBytes(fast, mesh, threads);
+            ASSERT_TRUE(result.Ok()) << result.message;
+            EXPECT_EQ(result.warnings, general.warnings) << threads << " threads";
+            EXPECT_TRUE(SameBytes(mesh.m_vertices, expected.m_vertices)) << threads;
+            EXPECT_TRUE(SameBytes(mesh.m_vertexNormals, expected.m_vertexNormals)) << threads;
+            EXPECT_TRUE(SameBytes(mesh.m_textureCoords, expected.m_textureCoords)) << threads;
+            EXPECT_TRUE(SameBytes(mesh.m_colors, expected.m_colors)) << threads;
+            EXPECT_TRUE(SameBytes(mesh.m_faces, expected.m_faces)) << threads;
+        }
+    }
+}
+
+TEST(ParallelRead, binaryPlyReportsTheFirstFaultInFileOrder)
+{
+    const float nan = std::nanf("");
+    const int32_t badIndex = 120'000;
+    const struct
+    {
+        const char* what;
+        std::function<void(std::string&)> spoil;
+        std::string message;
+    } cases[] = {
+        {"coordinate near the end, a later normal first in memory",
+         [&](std::string& b)
+         {
+             std::memcpy(&b[VertexOffset(b, 119'990, 16)], &nan, 4);
+             std::memcpy(&b[VertexOffset(b, 119'000, 4)], &nan, 4);
+         },
+         "vertex 119000 property 'y' is not finite"},
+        {"texture coordinate of the last vertex",
+         [&](std::string& b) { std::memcpy(&b[VertexOffset(b, 119'999, 28)], &nan, 4); },
+         "vertex 119999 property 't' is not finite"},
+        {"index of the last face",
+         [&](std::string& b) { std::memcpy(&b[b.size() - 4], &badIndex, 4); },
+         "face 89999 uses vertex 120000, out of range for 120000 vertices"},
+        {"negative index, a later bad one too",
+         [&](std::string& b)
+         {
+             const int32_t negative = -3;
+             std::memcpy(&b[b.size() - 4], &badIndex, 4);
+             std::memcpy(&b[b.size() - 17 * 3 - 4], &negative, 4);
+         },
+         "face 89996 uses vertex -3, out of range for 120000 vertices"},
+        {"a count past the end", [&](std::string& b) { b[b.size() - 17] = char(200); },
+         "byte offset 5850364: a list of 200 items is longer than the rest of the file"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string fast = GridPly(120'000, 90'000, false, false);
+        std::string general = GridPly(120'000, 90'000, false, true);
+        c.spoil(fast);
+        c.spoil(general);
+        QX_Mesh mesh;
+        const std::string expected = ReadPlyBytes(general, mesh, 1).message;
+        EXPECT_NE(expected.find(c.message), std::string::npos) << c.what << ": " << expected;
+        for (size_t threads : kThreadCounts)
+        {
+            const CMeshIoResult result = ReadPlyBytes(fast, mesh, threads);
+            EXPECT_EQ(result.message, expected) << c.what << ", " << threads << " threads";
+            EXPECT_EQ(mesh.VertexCount(), 0);
+            EXPECT_EQ(mesh.FaceCount(), 0);
+        }
+    }
+}
+
+TEST(ParallelRead, meshCheckNamesTheFirstFaultInElementOrder)
+{
+    // Large enough that each kind of element is checked in several pieces; every case has a
+    // second fault that a piece further on, or a kind checked later, would find first.
+    QX_Mesh sound;
+    for (int v = 0; v < 200'000; ++v)
+    {
+        sound.m_vertices.Append(QX_3fPoint(float(v), 1, 2));
+        sound.m_vertexNormals.Append(QX_3fVector(0, 0, 1));
+        sound.m_textureCoords.Append(QX_2fPoint(0.5f, 0.5f));
+    }
+    for (int f = 0; f < 150'000; ++f)
+        sound.m_faces.Append(QX_MeshFace{{f, f + 1, f + 2, f + 3}});
+    const float nan = std::nanf("");
+    const struct
+    {
+        const char* what;
+        std::function<void(QX_Mesh&)> spoil;
+        std::string problem;
+    } cases[] = {
+        {"two vertices and a face",
+         [&](QX_Mesh& m)
+         {
+             m.m_faces[3].vi[2] = -1;
+             m.m_vertices[199'000].z = INFINITY;
+             m.m_vertices[130'001].x = nan;
+         },
+         "vertex 130001 has a coordinate that is not finite"},
+        {"a normal before a texture coordinate",
+         [&](QX_Mesh& m)
+         {
+             m.m_textureCoords[5].y = nan;
+             m.m_vertexNormals[180'000].y = nan;
+         },
+         "the normal of vertex 180000 is not finite"},
+        {"the last texture coordinate",
+         [&](QX_Mesh& m) { m.m_textureCoords[199'999].x = -INFINITY; },
+         "the texture coordinate of vertex 199999 is not finite"},
+        {"two faces, the later one in an earlier corner",
+         [&](QX_Mesh& m)
+         {
+             m.m_faces[149'990].vi[0] = 200'000;
+             m.m_faces[70'000].vi[3] = 300'000;
+         },
+         "face 70000 uses vertex 300000, out of range for 200000 vertices"},
+    };
+    const std::string path = ::testing::TempDir() + "calvora_never_written.ply";
+    for (const auto& c : cases)
+    {
+        QX_Mesh mesh = sound;
+        c.spoil(mesh);
+        EXPECT_EQ(WriteMeshFile(path, mesh, {true}).message,
+                  path + ": cannot write this mesh: " + c.problem)
+            << c.what;
+    }
+    EXPECT_TRUE(WriteMeshFile(path, sound, {true}).Ok());
+    std::remove(path.c_str());
 }
