@@ -264,7 +264,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& pro
     // A regular file's size is a hint only: it may grow or shrink while it is read, and
     // pipes and devices have none.
     size_t used = 0;
-    bytes.resize(info.st_size > 0 ? size_t(info.st_size) : size_t(1) << 16);
+    // One byte beyond the size, so that the read that finds the end needs no doubling of a
+    // buffer exactly as large as the file.
+    bytes.resize(info.st_size > 0 ? size_t(info.st_size) + 1 : size_t(1) << 16);
     int error = 0;
     while (true)
     {
