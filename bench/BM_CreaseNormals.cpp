@@ -20,26 +20,8 @@
 namespace
 {
 
-enum class Kind
-{
-    Boxes,
-    Cylinders,
-    Grid,
-};
-
-const char* KindName(Kind kind)
-{
-    switch (kind)
-    {
-    case Kind::Boxes:
-        return "boxes";
-    case Kind::Cylinders:
-        return "cylinders";
-    case Kind::Grid:
-        return "grid";
-    }
-    return "";
-}
+using bench::Kind;
+using bench::KindName;
 
 // Welded meshes of about the given number of faces, built once per size.
 const QX_Mesh& WeldedMesh(Kind kind, int faces)

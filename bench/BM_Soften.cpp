@@ -23,26 +23,8 @@
 namespace
 {
 
-enum class Kind
-{
-    Boxes,
-    Cylinders,
-    Grid,
-};
-
-const char* KindName(Kind kind)
-{
-    switch (kind)
-    {
-    case Kind::Boxes:
-        return "boxes";
-    case Kind::Cylinders:
-        return "cylinders";
-    case Kind::Grid:
-        return "grid";
-    }
-    return "";
-}
+using bench::Kind;
+using bench::KindName;
 
 // Meshes by face count (boxes, cylinders), built once per size.
 const QX_Mesh& MeshWithFaces(Kind kind, int faces)

@@ -9,6 +9,20 @@
 namespace bench
 {
 
+const char* KindName(Kind kind)
+{
+    switch (kind)
+    {
+    case Kind::Boxes:
+        return "boxes";
+    case Kind::Cylinders:
+        return "cylinders";
+    case Kind::Grid:
+        return "grid";
+    }
+    return "";
+}
+
 namespace
 {
 

@@ -7,6 +7,16 @@
 namespace bench
 {
 
+// The kinds of mesh the benchmarks run on, named in the benchmarks' names.
+enum class Kind
+{
+    Boxes,
+    Cylinders,
+    Grid,
+};
+
+const char* KindName(Kind kind);
+
 // boxCount unit boxes, each with split normals: 24 vertices and 6 quads of its own, so its
 // 12 edges are all creases. The boxes stand 2 units apart in rows of ceil(sqrt(boxCount))
 // along x, the rows following each other along y.
