@@ -35,7 +35,7 @@ bool SkipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
 // The GLB container's header and chunk lengths, checked with byte offsets for the message.
 bool CheckGlbContainer(const CSource& source)
 {
-    const std::string& bytes = source.bytes;
+    const std::string_view bytes = source.bytes;
     auto u32 = [&](size_t offset)
     {
         uint32_t value;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,28 +246,14 @@ CMeshIoResult Failure(EMeshIoStatus status, const std::string& message)
     return result;
 }
 
-// The whole file in one read: its size is known, so the bytes land once in memory.
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& problem)
+// Reads what remains of fd into bytes: the way in for what cannot be mapped (pipes, devices,
+// files whose size the kernel reports as 0), whose size, if any, is a hint only.
+int ReadRest(int fd, size_t sizeHint, std::string& bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-    {
-        problem = std::strerror(errno);
-        return false;
-    }
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
-    {
-        ::close(fd);
-        problem = "is a directory";
-        return false;
-    }
-    // A regular file's size is a hint only: it may grow or shrink while it is read, and
-    // pipes and devices have none.
     size_t used = 0;
     // One byte beyond the size, so that the read that finds the end needs no doubling of a
     // buffer exactly as large as the file.
-    bytes.resize(info.st_size > 0 ? size_t(info.st_size) + 1 : size_t(1) << 16);
+    bytes.resize(sizeHint > 0 ? sizeHint + 1 : size_t(1) << 16);
     int error = 0;
     while (true)
     {
@@ -281,12 +268,82 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& pro
             break;
         used += size_t(n);
     }
-    ::close(fd);
     bytes.resize(used);
-    if (error)
-        problem = std::strerror(error);
-    return error == 0;
+    return error;
 }
+
+// A file's bytes, mapped where the kernel allows it: a mapping costs neither a buffer of the
+// file's size, cleared and faulted in, nor the copy into it. A regular file is mapped for the
+// length fstat reports; one that shrinks meanwhile raises SIGBUS, the race every mapping
+// reader accepts, and nothing is read past that length however the file grows.
+class CFileBytes
+{
+public:
+    CFileBytes() = default;
+    CFileBytes(const CFileBytes&) = delete;
+    CFileBytes& operator=(const CFileBytes&) = delete;
+    ~CFileBytes()
+    {
+        if (m_map)
+            ::munmap(m_map, m_mapped);
+    }
+
+    bool Open(const std::string& path, std::string& problem)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+        {
+            problem = std::strerror(errno);
+            return false;
+        }
+        struct stat info;
+        const bool known = fstat(fd, &info) == 0;
+        if (known && S_ISDIR(info.st_mode))
+        {
+            ::close(fd);
+            problem = "is a directory";
+            return false;
+        }
+        if (known && S_ISREG(info.st_mode) && info.st_size > 0 &&
+            uint64_t(info.st_size) <= SIZE_MAX)
+        {
+            const size_t size = size_t(info.st_size);
+            void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (map != MAP_FAILED)
+            {
+                ::close(fd);
+                m_map = map;
+                m_mapped = size;
+                return true;
+            }
+        }
+        int error = 0;
+        try
+        {
+            error = ReadRest(fd, known && info.st_size > 0 ? size_t(info.st_size) : 0, m_bytes);
+        }
+        catch (...)
+        {
+            ::close(fd);
+            throw;
+        }
+        ::close(fd);
+        if (error)
+            problem = std::strerror(error);
+        return error == 0;
+    }
+
+    std::string_view View() const
+    {
+        return m_map ? std::string_view(static_cast<const char*>(m_map), m_mapped)
+                     : std::string_view(m_bytes);
+    }
+
+private:
+    void* m_map = nullptr;
+    size_t m_mapped = 0;
+    std::string m_bytes;
+};
 
 // The mode a fresh file would get: 0666 less the umask. The umask can only be read by
 // setting it, which races with other threads creating files, so the kernel's report of it
@@ -411,7 +468,7 @@ EMeshFormat MeshFormatOf(const std::string& path)
 namespace
 {
 
-CMeshIoResult ReadBytes(EMeshFormat format, const std::string& name, const std::string& bytes,
+CMeshIoResult ReadBytes(EMeshFormat format, const std::string& name, std::string_view bytes,
                         QX_Mesh& mesh, const CMeshReadOptions& options)
 {
     CMeshIoResult result;
@@ -452,10 +509,9 @@ CMeshIoResult ReadBytes(EMeshFormat format, const std::string& name, const std::
     return result;
 }
 
-} // namespace
-
-CMeshIoResult ReadMeshBytes(EMeshFormat format, const std::string& name, const std::string& bytes,
-                            QX_Mesh& mesh, const CMeshReadOptions& options)
+// Reads a mesh from bytes the caller holds; out of memory is a failure like any other.
+CMeshIoResult ReadViewed(EMeshFormat format, const std::string& name, std::string_view bytes,
+                         QX_Mesh& mesh, const CMeshReadOptions& options)
 {
     try
     {
@@ -468,23 +524,32 @@ CMeshIoResult ReadMeshBytes(EMeshFormat format, const std::string& name, const s
     }
 }
 
+} // namespace
+
+CMeshIoResult ReadMeshBytes(EMeshFormat format, const std::string& name, const std::string& bytes,
+                            QX_Mesh& mesh, const CMeshReadOptions& options)
+{
+    return ReadViewed(format, name, bytes, mesh, options);
+}
+
 CMeshIoResult ReadMeshFile(const std::string& path, QX_Mesh& mesh, const CMeshReadOptions& options)
 {
     mesh.Destroy();
     const EMeshFormat format = MeshFormatOf(path);
     if (format == EMeshFormat::Unknown)
         return ReadMeshBytes(format, path, std::string(), mesh);
-    std::string bytes, problem;
+    CFileBytes file;
+    std::string problem;
     try
     {
-        if (!ReadWholeFile(path, bytes, problem))
+        if (!file.Open(path, problem))
             return Failure(EMeshIoStatus::CannotOpen, path + ": cannot read: " + problem);
     }
     catch (const std::bad_alloc&)
     {
         return OutOfMemory(EMeshIoStatus::CannotOpen, path, "for the file's bytes");
     }
-    return ReadMeshBytes(format, path, bytes, mesh, options);
+    return ReadViewed(format, path, file.View(), mesh, options);
 }
 
 namespace meshio

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace meshio
@@ -17,7 +18,8 @@ namespace meshio
 struct CSource
 {
     const std::string& name;
-    const std::string& bytes;
+    // A mapped file has no terminating NUL: nothing may read at bytes.end().
+    std::string_view bytes;
     CMeshIoResult& result;
     const CMeshReadOptions& options;
 
@@ -166,13 +168,13 @@ bool ParseInt(const char* begin, const char* end, int64_t& value);
 class CLineReader
 {
 public:
-    explicit CLineReader(const std::string& text) : m_text(text) {}
+    explicit CLineReader(std::string_view text) : m_text(text) {}
     // The next line without its end (\n or \r\n); false at the end of the text.
     bool Next(const char*& begin, const char*& end);
     int64_t LineNumber() const { return m_line; }
 
 private:
-    const std::string& m_text;
+    std::string_view m_text;
     size_t m_pos = 0;
     int64_t m_line = 0;
 };

@@ -240,7 +240,7 @@ void ParseChunk(CObjChunk& chunk)
 // Chunks of about this size are worth a thread of their own.
 constexpr size_t kChunkBytes = size_t(1) << 20;
 
-std::vector<CObjChunk> Split(const std::string& bytes)
+std::vector<CObjChunk> Split(std::string_view bytes)
 {
     const size_t pieces = std::clamp<size_t>(bytes.size() / kChunkBytes, 1, 256);
     std::vector<CObjChunk> chunks;
@@ -410,11 +410,12 @@ bool ReadObj(const CSource& source, QX_Mesh& mesh)
         },
         threads, vertexOf, first);
     const int vertices = int(first.size());
-    mesh.m_vertices.SetCount(vertices);
+    // Written whole by the threads below, each faulting in its own pages.
+    mesh.m_vertices.AppendUnwritten(vertices);
     if (allTexcoords)
-        mesh.m_textureCoords.SetCount(vertices);
+        mesh.m_textureCoords.AppendUnwritten(vertices);
     if (allNormals)
-        mesh.m_vertexNormals.SetCount(vertices);
+        mesh.m_vertexNormals.AppendUnwritten(vertices);
     const size_t vertexPieces = PieceCount(first.size(), size_t(1) << 16);
     ParallelFor(
         vertexPieces,
@@ -452,7 +453,7 @@ bool ReadObj(const CSource& source, QX_Mesh& mesh)
     }
     if (faceBase.back() > size_t(INT32_MAX))
         return source.Malformed("too many faces for one mesh");
-    mesh.m_faces.SetCount(int(faceBase.back()));
+    mesh.m_faces.AppendUnwritten(int(faceBase.back()));
     QX_MeshFace* faces = mesh.m_faces.Array();
     const int* corners = reinterpret_cast<const int*>(vertexOf.data());
     ParallelFor(

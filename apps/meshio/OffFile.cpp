@@ -14,7 +14,7 @@ namespace
 class COffTokens
 {
 public:
-    explicit COffTokens(const std::string& text) : m_text(text) {}
+    explicit COffTokens(std::string_view text) : m_text(text) {}
 
     bool Next(const char*& begin, const char*& end)
     {
@@ -55,7 +55,7 @@ public:
     size_t Remaining() const { return m_text.size() - m_pos; }
 
 private:
-    const std::string& m_text;
+    std::string_view m_text;
     size_t m_pos = 0;
     int64_t m_line = 1;
 };

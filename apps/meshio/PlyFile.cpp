@@ -327,7 +327,7 @@ private:
 
     bool ReadText(EPlyType type, double& value)
     {
-        const std::string& bytes = m_source.bytes;
+        const std::string_view bytes = m_source.bytes;
         while (m_pos < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[m_pos])))
             if (bytes[m_pos++] == '\n')
                 ++m_line;
@@ -479,14 +479,16 @@ private:
 
     bool Vertices(QX_Mesh& mesh)
     {
+        // Every element below is written by the thread of its piece, which so faults in its
+        // own pages; clearing them first would touch them all on this one.
         const int count = int(m_vertexCount);
-        mesh.m_vertices.SetCount(count);
+        mesh.m_vertices.AppendUnwritten(count);
         if (m_normals)
-            mesh.m_vertexNormals.SetCount(count);
+            mesh.m_vertexNormals.AppendUnwritten(count);
         if (m_texcoords)
-            mesh.m_textureCoords.SetCount(count);
+            mesh.m_textureCoords.AppendUnwritten(count);
         if (m_colors)
-            mesh.m_colors.SetCount(count);
+            mesh.m_colors.AppendUnwritten(count);
         const char* const body = m_source.bytes.data() + m_header.bodyOffset;
         const size_t pieces = PieceCount(m_vertexCount, size_t(1) << 15);
         std::vector<char> bad(pieces, 0);
@@ -549,7 +551,7 @@ private:
     // The count of the list at offset at, or -1 when it does not fit or is negative.
     int64_t CountAt(size_t at) const
     {
-        const std::string& bytes = m_source.bytes;
+        const std::string_view bytes = m_source.bytes;
         if (bytes.size() - at < m_countBytes)
             return -1;
         if (m_countBytes == 1)
@@ -623,7 +625,8 @@ private:
         if (!Records())
             return false;
         const size_t records = m_recordCount;
-        mesh.m_faces.SetCount(int(m_faceCount));
+        // m_faceCount is what the records fan into, so every face is written below.
+        mesh.m_faces.AppendUnwritten(int(m_faceCount));
         QX_MeshFace* const faces = mesh.m_faces.Array();
         const uint32_t vertexCount = uint32_t(m_vertexCount);
         const char* const bytes = m_source.bytes.data();

@@ -59,7 +59,7 @@ bool Finite(const QX_3fPoint& p)
 
 bool ReadBinary(const CSource& source, QX_Mesh& mesh)
 {
-    const std::string& bytes = source.bytes;
+    const std::string_view bytes = source.bytes;
     if (bytes.size() < kHeaderBytes)
         return source.MalformedAtOffset(bytes.size(), "binary STL ends inside its 84-byte header");
     uint32_t count;
@@ -115,8 +115,9 @@ bool ReadBinary(const CSource& source, QX_Mesh& mesh)
             return CKey3{QX_CoordinateBits(p.x), QX_CoordinateBits(p.y), QX_CoordinateBits(p.z)};
         },
         threads, number, first);
-    mesh.m_vertices.SetCount(int(first.size()));
-    mesh.m_faces.SetCount(int(count));
+    // Both are written whole by the threads below, each faulting in its own pages.
+    mesh.m_vertices.AppendUnwritten(int(first.size()));
+    mesh.m_faces.AppendUnwritten(int(count));
     QX_3fPoint* vertices = mesh.m_vertices.Array();
     QX_MeshFace* faces = mesh.m_faces.Array();
     const size_t vertexPieces = PieceCount(first.size(), size_t(1) << 16);
@@ -230,7 +231,7 @@ QX_3fVector TriangleNormal(const QX_Mesh& mesh, int a, int b, int c)
 
 bool ReadStl(const CSource& source, QX_Mesh& mesh)
 {
-    const std::string& bytes = source.bytes;
+    const std::string_view bytes = source.bytes;
     bool binary = true;
     if (bytes.size() >= 5 && bytes.compare(0, 5, "solid") == 0)
     {

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -410,4 +413,117 @@ TEST(MeshFile, largeObjReadsAsOnePassFromTheTopWould)
         EXPECT_EQ(failed.warnings[0], "large.obj: line " + std::to_string(lines + 1) +
                                           ": face of fewer than 3 corners skipped");
     }
+}
+
+namespace
+{
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    ASSERT_EQ(std::fclose(file), 0);
+}
+
+} // namespace
+
+TEST(MeshFile, fileEndingAtAPageEdgeIsReadToItsLastByteOnly)
+{
+    // A file read in place has nothing after its last byte: a number running to the very end
+    // must be read as it stands, and one cut short must be refused, never completed by what
+    // lies beyond. Each file is one page long so that the byte after it is not there at all.
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    struct Case
+    {
+        const char* extension;
+        const char* head;   // before the padding comment
+        const char* body;   // after it, the end of the file
+        const char* marker; // starts the padding comment
+        float lastY;        // of vertex 2 when read
+        const char* message;
+    };
+    const Case cases[] = {
+        {".obj", "", "v 0 0 0\nv 1 0 0\nf 1 2 3\nv 0 0.75 0\nv 5 6 7", "#", 0.75f, ""},
+        {".obj", "", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nv 1 1 1e", "#", 0,
+         "line 6: vertex value '1e'"},
+        {".off", "OFF\n", "3 1 0\n0 0 0\n1 0 0\n0 0.5 0\n3 0 1 2", "#", 0.5f, ""},
+        {".off", "OFF\n", "3 1 0\n0 0 0\n1 0 0\n0 0.5 0\n3 0 1 2e", "#", 0, "line 7"},
+        {".ply", "ply\nformat ascii 1.0\n",
+         "element vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+         "0 0 0\n1 0 0\n0 0.25 0\n3 0 1 2",
+         "comment ", 0.25f, ""},
+        {".ply", "ply\nformat ascii 1.0\n",
+         "element vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+         "0 0 0\n1 0 0\n0 0.25 1e-",
+         "comment ", 0, "line 13: '1e-' is not a finite number"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.extension) + " ending in '" + c.body + "'");
+        const size_t used = std::strlen(c.head) + std::strlen(c.body) + std::strlen(c.marker) + 1;
+        ASSERT_LT(used, page);
+        const std::string bytes =
+            std::string(c.head) + c.marker + std::string(page - used, 'x') + "\n" + c.body;
+        ASSERT_EQ(bytes.size(), page);
+        const std::string path = TempPath(std::string("edge") + c.extension);
+        WriteFile(path, bytes);
+        QX_Mesh mesh;
+        const CMeshIoResult read = ReadMeshFile(path, mesh);
+        // Whatever the file gives, it gives the same as its bytes held in memory.
+        QX_Mesh fromBytes;
+        const CMeshIoResult held = ReadMeshBytes(MeshFormatOf(path), path, bytes, fromBytes);
+        EXPECT_EQ(read.status, held.status);
+        EXPECT_EQ(read.message, held.message);
+        if (*c.message == '\0')
+        {
+            ASSERT_TRUE(read.Ok()) << read.message;
+            ASSERT_GE(mesh.VertexCount(), 3);
+            EXPECT_EQ(mesh.m_vertices[2].y, c.lastY);
+            EXPECT_EQ(mesh.FaceCount(), 1);
+        }
+        else
+        {
+            EXPECT_EQ(read.status, EMeshIoStatus::Malformed);
+            EXPECT_NE(read.message.find(c.message), std::string::npos) << read.message;
+            EXPECT_EQ(mesh.VertexCount(), 0);
+        }
+    }
+}
+
+TEST(MeshFile, filesThatCannotBeMappedAreReadAsAStream)
+{
+    // A pipe has no size and cannot be mapped, and an empty file maps to nothing: both are
+    // read as they come, with the result of the same bytes held in memory.
+    const std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const std::string fifo = TempPath("pipe.obj");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    std::thread writer(
+        [&]
+        {
+            std::FILE* file = std::fopen(fifo.c_str(), "wb");
+            if (!file)
+                return;
+            // In pieces, so that the reader sees short reads.
+            for (char c : text)
+                std::fputc(c, file);
+            std::fclose(file);
+        });
+    QX_Mesh mesh;
+    const CMeshIoResult piped = ReadMeshFile(fifo, mesh);
+    writer.join();
+    ASSERT_TRUE(piped.Ok()) << piped.message;
+    EXPECT_EQ(mesh.VertexCount(), 3);
+    EXPECT_EQ(mesh.FaceCount(), 1);
+
+    const std::string empty = TempPath("empty.ply");
+    WriteFile(empty, "");
+    const CMeshIoResult read = ReadMeshFile(empty, mesh);
+    QX_Mesh fromBytes;
+    const CMeshIoResult held = ReadMeshBytes(EMeshFormat::Ply, empty, std::string(), fromBytes);
+    EXPECT_EQ(read.status, EMeshIoStatus::Malformed);
+    EXPECT_EQ(read.message, held.message);
 }
