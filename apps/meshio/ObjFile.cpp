@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace meshio
 {
@@ -305,7 +306,11 @@ bool ReadObj(const CSource& source, QX_Mesh& mesh)
 
     // Indices made global and checked, each chunk on its own; the first bad corner in file
     // order is the one reported.
-    std::vector<int32_t> v(total.corners), vt(total.corners), vn(total.corners);
+    // Not cleared: the threads below write every corner's three indices before they are used,
+    // and faulting the pages in there spreads that work over them.
+    const std::unique_ptr<int32_t[]> v = std::make_unique_for_overwrite<int32_t[]>(total.corners),
+                                     vt = std::make_unique_for_overwrite<int32_t[]>(total.corners),
+                                     vn = std::make_unique_for_overwrite<int32_t[]>(total.corners);
     std::vector<std::string> problems(chunks.size());
     std::vector<int64_t> problemLines(chunks.size(), 0);
     std::vector<char> texcoordsEverywhere(chunks.size(), 1), normalsEverywhere(chunks.size(), 1);
@@ -366,30 +371,27 @@ bool ReadObj(const CSource& source, QX_Mesh& mesh)
         source.Warn("texture coordinates dropped: not every face corner has one");
     if (!allNormals && total.n > 0)
         source.Warn("normals dropped: not every face corner has one");
-    if (!allTexcoords)
-        std::fill(vt.begin(), vt.end(), -1);
-    if (!allNormals)
-        std::fill(vn.begin(), vn.end(), -1);
 
     // The element arrays of the whole file, to pick the vertices' values from.
-    std::vector<float> positions(total.p * 3), texcoords, normals;
-    if (allTexcoords)
-        texcoords.resize(total.t * 2);
-    if (allNormals)
-        normals.resize(total.n * 3);
+    // Each filled whole by the copies from the chunks.
+    const std::unique_ptr<float[]> positions = std::make_unique_for_overwrite<float[]>(total.p * 3),
+                                   texcoords = std::make_unique_for_overwrite<float[]>(
+                                       allTexcoords ? total.t * 2 : 0),
+                                   normals = std::make_unique_for_overwrite<float[]>(
+                                       allNormals ? total.n * 3 : 0);
     ParallelFor(
         chunks.size(),
         [&](size_t i)
         {
             CObjChunk& chunk = chunks[i];
             std::copy(chunk.positions.begin(), chunk.positions.end(),
-                      positions.begin() + ptrdiff_t(bases[i].p * 3));
+                      positions.get() + bases[i].p * 3);
             if (allTexcoords)
                 std::copy(chunk.texcoords.begin(), chunk.texcoords.end(),
-                          texcoords.begin() + ptrdiff_t(bases[i].t * 2));
+                          texcoords.get() + bases[i].t * 2);
             if (allNormals)
                 std::copy(chunk.normals.begin(), chunk.normals.end(),
-                          normals.begin() + ptrdiff_t(bases[i].n * 3));
+                          normals.get() + bases[i].n * 3);
             chunk.positions = {};
             chunk.texcoords = {};
             chunk.normals = {};
@@ -405,8 +407,11 @@ bool ReadObj(const CSource& source, QX_Mesh& mesh)
     std::vector<uint32_t> vertexOf, first;
     NumberByFirstUse(
         total.corners,
-        [&](size_t c) {
-            return CKey3{uint32_t(v[c]), uint32_t(vt[c]), uint32_t(vn[c])};
+        // Indices of a kind dropped for the whole mesh do not tell corners apart.
+        [&](size_t c)
+        {
+            return CKey3{uint32_t(v[c]), allTexcoords ? uint32_t(vt[c]) : UINT32_MAX,
+                         allNormals ? uint32_t(vn[c]) : UINT32_MAX};
         },
         threads, vertexOf, first);
     const int vertices = int(first.size());

@@ -146,6 +146,31 @@ TEST(MeshFile, objCornersBecomeVerticesInOrderOfFirstUse)
     EXPECT_FALSE(mixed.HasVertexNormals());
     ASSERT_EQ(partial.warnings.size(), 1u);
     EXPECT_NE(partial.warnings[0].find("normals dropped"), std::string::npos);
+
+    // Once a kind is dropped, corners that differ only in it are one vertex.
+    struct Dropped
+    {
+        const char* text;
+        const char* warning;
+    };
+    const Dropped dropped[] = {
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvn 1 0 0\nf 1//1 2//1 3\nf 1//2 3 2//2\n",
+         "normals dropped"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nf 1/1 2/1 3\nf 1/2 3 2/2\n",
+         "texture coordinates dropped"},
+    };
+    for (const Dropped& d : dropped)
+    {
+        SCOPED_TRACE(d.text);
+        QX_Mesh merged;
+        const CMeshIoResult read = ReadText("dropped.obj", d.text, merged);
+        ASSERT_TRUE(read.Ok()) << read.message;
+        EXPECT_EQ(merged.VertexCount(), 3);
+        ASSERT_EQ(merged.FaceCount(), 2);
+        EXPECT_EQ(merged.m_faces[1], (QX_MeshFace{{0, 2, 1, 1}}));
+        ASSERT_EQ(read.warnings.size(), 1u);
+        EXPECT_NE(read.warnings[0].find(d.warning), std::string::npos);
+    }
 }
 
 TEST(MeshFile, malformedInputNamesFileAndPlace)
