@@ -152,8 +152,9 @@ bool ReadOff(const CSource& source, QX_Mesh& mesh)
                 return int(
                     std::lround(std::fmin(std::fmax(bytes ? c / 255.0f : c, 0.0f), 1.0f) * 255.0f));
             };
-            mesh.m_colors[v] =
-                QX_Color(channel(rgba[0]), channel(rgba[1]), channel(rgba[2]), channel(rgba[3]));
+            // The file's alpha is opacity; the mesh's fourth byte is transparency.
+            mesh.m_colors[v] = QX_Color(channel(rgba[0]), channel(rgba[1]), channel(rgba[2]),
+                                        255 - channel(rgba[3]));
         }
         if (texcoords)
         {
@@ -254,7 +255,7 @@ void WriteOff(const QX_Mesh& mesh, CMeshSink& out)
                          {
                              // c / 255 as a float reads back to the same byte.
                              const QX_Color c = mesh.m_colors[i];
-                             for (int channel : {c.Red(), c.Green(), c.Blue(), c.Alpha()})
+                             for (int channel : {c.Red(), c.Green(), c.Blue(), 255 - c.Alpha()})
                                  number(float(channel) / 255.0f);
                          }
                          if (texcoords)

@@ -536,6 +536,9 @@ private:
                                 rgba[c] = ColorByte(value, EPlyType::Float32);
                             }
                         }
+                        // The file's alpha is opacity; the mesh's fourth byte is transparency.
+                        if (m_offset[int(ERole::Alpha)] != kNone)
+                            rgba[3] = 255 - rgba[3];
                         mesh.m_colors[int(v)] = QX_Color(rgba[0], rgba[1], rgba[2], rgba[3]);
                     }
                 }
@@ -846,8 +849,11 @@ bool ReadPly(const CSource& source, QX_Mesh& mesh)
                 case ERole::Red:
                 case ERole::Green:
                 case ERole::Blue:
-                case ERole::Alpha:
                     rgba[int(property.role) - int(ERole::Red)] = ColorByte(value, property.type);
+                    break;
+                case ERole::Alpha:
+                    // The file's alpha is opacity; the mesh's fourth byte is transparency.
+                    rgba[3] = 255 - ColorByte(value, property.type);
                     break;
                 case ERole::None:
                 case ERole::FaceIndices:
@@ -952,7 +958,7 @@ void WritePly(const QX_Mesh& mesh, bool binary, CMeshSink& out)
                                  integer(uint8_t(c.Red()));
                                  integer(uint8_t(c.Green()));
                                  integer(uint8_t(c.Blue()));
-                                 integer(uint8_t(c.Alpha()));
+                                 integer(uint8_t(255 - c.Alpha())); // opacity
                              }
                          }
                          if (!binary)

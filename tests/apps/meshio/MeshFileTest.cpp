@@ -552,3 +552,50 @@ TEST(MeshFile, filesThatCannotBeMappedAreReadAsAStream)
     EXPECT_EQ(read.status, EMeshIoStatus::Malformed);
     EXPECT_EQ(read.message, held.message);
 }
+
+// Files store opacity (255 or 1.0 opaque); the mesh's fourth colour byte is transparency (0
+// opaque), so an opaque file colour must read as transparency 0 and write back as opaque.
+TEST(MeshFile, colourAlphaIsOpacityInFilesAndTransparencyInTheMesh)
+{
+    const std::string ply = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                            "property float y\nproperty float z\nproperty uchar red\n"
+                            "property uchar green\nproperty uchar blue\nproperty uchar alpha\n"
+                            "element face 1\nproperty list uchar int vertex_indices\n"
+                            "end_header\n0 0 0 10 20 30 255\n1 0 0 10 20 30 64\n"
+                            "0 1 0 10 20 30 0\n3 0 1 2\n";
+    const std::string off = "COFF\n3 1 0\n0 0 0 1 1 1 1\n1 0 0 1 1 1 0.25\n0 1 0 1 1 1 0\n"
+                            "3 0 1 2\n";
+    const struct
+    {
+        EMeshFormat format;
+        const std::string& text;
+        int transparency[3];
+    } cases[] = {
+        {EMeshFormat::Ply, ply, {0, 191, 255}},
+        {EMeshFormat::Off, off, {0, 191, 255}},
+    };
+    for (const auto& c : cases)
+    {
+        QX_Mesh mesh;
+        const CMeshIoResult read = ReadMeshBytes(c.format, "colours", c.text, mesh);
+        ASSERT_TRUE(read.Ok()) << read.message;
+        ASSERT_EQ(mesh.m_colors.Count(), 3);
+        for (int v = 0; v < 3; ++v)
+            EXPECT_EQ(mesh.m_colors[v].Alpha(), c.transparency[v]) << int(c.format) << " " << v;
+
+        // Binary and text forms both give the file's own opacity back.
+        for (const bool binary : {false, true})
+        {
+            std::string bytes;
+            ASSERT_TRUE(WriteMeshBytes(c.format, mesh, {binary}, bytes));
+            QX_Mesh back;
+            ASSERT_TRUE(ReadMeshBytes(c.format, "back", bytes, back).Ok());
+            EXPECT_TRUE(back.m_colors == mesh.m_colors) << int(c.format) << " " << binary;
+        }
+    }
+    std::string text;
+    QX_Mesh mesh;
+    ASSERT_TRUE(ReadMeshBytes(EMeshFormat::Ply, "colours", ply, mesh).Ok());
+    ASSERT_TRUE(WriteMeshBytes(EMeshFormat::Ply, mesh, {false}, text));
+    EXPECT_NE(text.find("10 20 30 255\n"), std::string::npos) << text;
+}
