@@ -45,6 +45,10 @@ void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
     // read, and their pages are then first touched by the threads that fill them instead of
     // being cleared on this one.
     std::unique_ptr<uint8_t[]> shardOf(new uint8_t[count]);
+    // Written here in order, though every value is written again below: the shards write it
+    // all over at once, and their first touches of its pages queued the threads on the
+    // kernel's page-table lock.
+    std::unique_ptr<uint32_t[]> representative(new uint32_t[count]);
     std::vector<uint32_t> fill(pieces * kShards, 0);
     ParallelFor(
         pieces,
@@ -56,6 +60,7 @@ void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
             {
                 const uint8_t shard = uint8_t(HashKey(keyOf(i)) >> (64 - kShardBits));
                 shardOf[i] = shard;
+                representative[i] = kNone;
                 ++counts[shard];
             }
         },
@@ -94,7 +99,6 @@ void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
     // that doubles when half full. It starts with a slot per item of the shard, so that it
     // grows at most once: corners share keys, and doubling up from a small table rehashed
     // every key several times.
-    std::unique_ptr<uint32_t[]> representative(new uint32_t[count]);
     ParallelFor(
         kShards,
         [&](size_t shard)
