@@ -4,14 +4,13 @@
 // message box prints "caption: text" and answers the box's default button, as a user
 // pressing Enter would: IDOK for MB_OK and MB_OKCANCEL, IDYES for MB_YESNO, the second or
 // third button with MB_DEFBUTTON2 or MB_DEFBUTTON3. Sinks may be replaced from any thread.
+#include "host/win/Types.h"
+
 #include <functional>
 #include <string>
 
 namespace win
 {
-
-struct HWND__;
-using HWND = HWND__*;
 
 // Message box types and results (the real Windows values).
 constexpr unsigned MB_OK = 0x0;
