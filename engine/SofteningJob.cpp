@@ -26,8 +26,8 @@ QX_Mesh* CopyMesh(const QX_Mesh& source)
 
 } // namespace
 
-void CSofteningJob::Init(CVexaObject* object, const QX_Mesh* source, double softening, bool chamfer,
-                         bool autoAlign, double autoAlignThreshold)
+void CSofteningJob::Init(const CVexaObject* object, const QX_Mesh* source, double softening,
+                         bool chamfer, bool autoAlign, double autoAlignThreshold)
 {
     FreeResult();
     m_source = source;

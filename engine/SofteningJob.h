@@ -28,7 +28,7 @@ public:
     // source is borrowed and must outlive every run. object, when not null, binds the job to a
     // document object: Run then softens with BoundOptions() in place of the four values
     // given here. The object is borrowed and must outlive every run.
-    void Init(CVexaObject* object, const QX_Mesh* source, double softening, bool chamfer,
+    void Init(const CVexaObject* object, const QX_Mesh* source, double softening, bool chamfer,
               bool autoAlign, double autoAlignThreshold);
 
     // Builds the result (replacing one already held): a copy of the source, welded when
@@ -45,13 +45,13 @@ public:
     QX_Mesh* TakeResult();
     void FreeResult();
 
-    QX_Mesh* m_result = nullptr;       // owned
-    const QX_Mesh* m_source = nullptr; // borrowed
-    CVexaObject* m_object = nullptr;   // borrowed, may be null
-    double m_softening = 0.0;          // model units
-    bool m_chamfer = false;            // flat strips instead of smooth ones
-    bool m_autoAlign = false;          // weld near-coincident vertices first
-    double m_autoAlignThreshold = 0.0; // absolute weld distance, model units
+    QX_Mesh* m_result = nullptr;           // owned
+    const QX_Mesh* m_source = nullptr;     // borrowed
+    const CVexaObject* m_object = nullptr; // borrowed, may be null
+    double m_softening = 0.0;              // model units
+    bool m_chamfer = false;                // flat strips instead of smooth ones
+    bool m_autoAlign = false;              // weld near-coincident vertices first
+    double m_autoAlignThreshold = 0.0;     // absolute weld distance, model units
 
     // Beyond the plug-in's settings, for meshes from other programs: how lenient Run's
     // softening is (all off unless the caller sets them), and what the last Run's

@@ -185,7 +185,7 @@ TEST(SofteningJob, BoundJobReadsItsOptionsWhenItRuns)
     const QX_Mesh source = NearlyTouchingSquares();
     // The engine only passes the object on; it never looks at it.
     static char objectStandIn;
-    CVexaObject* object = reinterpret_cast<CVexaObject*>(&objectStandIn);
+    const CVexaObject* object = reinterpret_cast<const CVexaObject*>(&objectStandIn);
 
     CountingBoundJob job;
     job.stored = {0.2, false, false, 0.0};
