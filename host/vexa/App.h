@@ -143,6 +143,9 @@ private:
     // are its.
     ModuleLoad* m_loading = nullptr;
     std::vector<CVexaEventWatcher*> m_watchers;
+    // Watchers a module left registered when it was closed: their code is gone, so they can
+    // be neither told nor deleted; kept here so that their memory is not lost track of.
+    std::vector<CVexaEventWatcher*> m_strandedWatchers;
     uint64_t m_nextWatcherSerial = 1;
     uint64_t m_nextDocumentSerial = 1;
     CVexaUserInput m_userInput;
