@@ -20,6 +20,10 @@ class CVexaObject;
 class CVexaPlugIn;
 struct QX_ObjectAttributes;
 
+// The render kit's identifier: the default renderer unless the program names another.
+inline constexpr QX_UUID VEXA_RENDER_KIT_ID = {
+    0x5A1C3E07, 0x4B2D, 0x4E61, {0x9F, 0x13, 0x6C, 0x2A, 0x8D, 0x41, 0x70, 0xB5}};
+
 // What a plug-in module says about itself through its exports.
 struct CVexaPlugInInfo
 {
@@ -113,6 +117,7 @@ private:
     friend class CVexaCommand;
     friend class CVexaPlugIn;
     friend class CVexaEventWatcher;
+    friend class CVexaDoc;
     struct LoadedPlugIn;
     struct ModuleLoad;
 
@@ -130,7 +135,7 @@ private:
 
     std::vector<std::unique_ptr<CVexaDoc>> m_documents;
     CVexaDoc* m_active = nullptr;
-    QX_UUID m_defaultRenderApp;
+    QX_UUID m_defaultRenderApp = VEXA_RENDER_KIT_ID;
     std::vector<CVexaCommand*> m_commands;
     std::vector<CVexaCommand*> m_running;
     std::vector<std::unique_ptr<LoadedPlugIn>> m_plugIns;
@@ -138,7 +143,11 @@ private:
     // are its.
     ModuleLoad* m_loading = nullptr;
     std::vector<CVexaEventWatcher*> m_watchers;
+    // Watchers a module left registered when it was closed: their code is gone, so they can
+    // be neither told nor deleted; kept here so that their memory is not lost track of.
+    std::vector<CVexaEventWatcher*> m_strandedWatchers;
     uint64_t m_nextWatcherSerial = 1;
+    uint64_t m_nextDocumentSerial = 1;
     CVexaUserInput m_userInput;
     PrintFunction m_print;
 };

@@ -17,6 +17,7 @@
 #include "host/vexa/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,6 +197,10 @@ public:
     int UndoStepCount() const { return static_cast<int>(m_undo.size()); }
     int RedoStepCount() const { return static_cast<int>(m_redo.size()); }
     void ClearUndo();
+    // The oldest steps are forgotten beyond this many (a negative number keeps every step).
+    // Each step keeps the objects it took out of the document, so the record costs memory.
+    int MaxUndoSteps() const { return m_maxUndoSteps; }
+    void SetMaxUndoSteps(int steps);
 
     // Why the last refused operation was refused.
     const std::string& LastError() const { return m_lastError; }
@@ -205,6 +210,8 @@ private:
     struct Change;
     class Impl;
     friend class Impl;
+    friend int VexaDetachModuleUserData(CVexaDoc& doc,
+                                        const std::function<bool(const void*)>& inModule);
 
     uint64_t m_serial;
     std::string m_path;
@@ -221,5 +228,7 @@ private:
     std::vector<std::unique_ptr<Step>> m_redo;
     std::unique_ptr<Step> m_openStep;
     int m_undoDepth = 0;
+    int m_maxUndoSteps = 100;
+    bool m_applying = false; // undoing or redoing
     std::string m_lastError;
 };

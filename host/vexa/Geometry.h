@@ -27,9 +27,6 @@ public:
                                   std::vector<std::unique_ptr<QX_Mesh>>& meshes,
                                   std::vector<std::string>& problems) const;
 
-    // Applies a rigid or scaling transform; false when the geometry refuses it.
-    virtual bool Transform(const QX_Xform& xform) = 0;
-
     const QX_ClassId* ClassId() const override;
     static const QX_ClassId ClassRecord;
 };
@@ -41,7 +38,6 @@ public:
     explicit CVexaPointGeometry(const QX_3dPoint& p) : point(p) {}
 
     int ObjectType() const override { return QX_PointObject; }
-    bool Transform(const QX_Xform& xform) override;
     const QX_ClassId* ClassId() const override;
     static const QX_ClassId ClassRecord;
 
@@ -56,14 +52,14 @@ public:
     explicit CVexaCurveGeometry(const QX_SimpleArray<QX_3dPoint>& p) : points(p) {}
 
     int ObjectType() const override { return QX_CurveObject; }
-    bool Transform(const QX_Xform& xform) override;
     const QX_ClassId* ClassId() const override;
     static const QX_ClassId ClassRecord;
 
     QX_SimpleArray<QX_3dPoint> points;
 };
 
-// A mesh object's geometry: the mesh is its own render mesh.
+// A mesh object's geometry. The mesh is its own render mesh: CVexaObject hands it out as
+// such instead of making copies.
 class CVexaMeshGeometry : public CVexaGeometry
 {
 public:
@@ -71,11 +67,6 @@ public:
     explicit CVexaMeshGeometry(const QX_Mesh& m) : mesh(m) {}
 
     int ObjectType() const override { return QX_MeshObject; }
-    // One copy of the mesh; false for a mesh without faces.
-    bool MakeRenderMeshes(const QX_MeshParameters& parameters,
-                          std::vector<std::unique_ptr<QX_Mesh>>& meshes,
-                          std::vector<std::string>& problems) const override;
-    bool Transform(const QX_Xform& xform) override;
     const QX_ClassId* ClassId() const override;
     static const QX_ClassId ClassRecord;
 

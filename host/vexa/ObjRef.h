@@ -27,6 +27,10 @@ public:
     const QX_UUID& ObjectUuid() const { return m_id; }
     // The document the reference looks in; null for the active document or a free object.
     CVexaDoc* Document() const;
+    // The serial number of that document; 0 for the active document or a free object.
+    uint64_t DocumentSerial() const { return m_documentSerial; }
+    // The object a reference made from an object in no document holds; null otherwise.
+    const CVexaObject* FreeObject() const { return m_freeObject; }
 
 private:
     QX_UUID m_id = QX_nil_uuid;

@@ -15,7 +15,6 @@ public:
     bool MakeRenderMeshes(const QX_MeshParameters& parameters,
                           std::vector<std::unique_ptr<QX_Mesh>>& meshes,
                           std::vector<std::string>& problems) const override;
-    bool Transform(const QX_Xform& xform) override;
     const QX_ClassId* ClassId() const override;
     static const QX_ClassId ClassRecord;
 

@@ -49,8 +49,8 @@ struct CVexaPromptRequest
     std::u16string text;     // the prompt as the program gives it ("Select meshes")
     bool hasDefault = false; // a number prompt's empty answer takes the default
     double defaultValue = 0.0;
-    // The text as shown: the prompt, the default in angle brackets when there is one, a
-    // colon at the end unless the prompt has one ("Softening: <1>").
+    // The text as shown: the prompt without a colon at its end, the default in angle
+    // brackets when there is one, then a colon ("Softening <1>:", "Select meshes:").
     std::u16string DisplayText() const;
 };
 
@@ -59,7 +59,8 @@ class CVexaUserInput
 public:
     // Answers the person typed for the request; nullopt for end of input (cancel).
     using PromptFunction = std::function<std::optional<std::u16string>(const CVexaPromptRequest&)>;
-    // Where the channel tells the user why an answer was refused.
+    // Where the channel tells the user why an answer was refused; without one, the
+    // application's Print.
     using MessageFunction = std::function<void(const std::u16string& message)>;
 
     void PushObject(const CVexaObject& object);
@@ -88,9 +89,12 @@ public:
     const std::vector<std::u16string>& Messages() const { return m_messages; }
     void ClearHistory();
 
-    // For getters: the next answer for the request, queued or asked. A typed line comes
-    // back as Kind::Text for the getter to read.
+    // For getters: shows the request (PromptsShown) and answers the next answer, queued or
+    // asked. A line is read as the request needs it (see PushText); a line that a number
+    // prompt cannot read comes back as Kind::Text.
     CVexaAnswer NextAnswer(const CVexaPromptRequest& request);
+    // A number in the shortest text that reads back as the same number ("0.1", "1e+300").
+    static std::u16string NumberText(double number);
     // For getters: tells the user why an answer was refused.
     void Refuse(const std::u16string& message);
 
