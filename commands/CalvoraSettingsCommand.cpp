@@ -243,7 +243,8 @@ void ListSettings(const std::vector<CVexaObjRef>& picked)
         return;
     std::u16string line = u"all " + WideText(std::to_string(picked.size())) + u" objects:";
     for (size_t s = 0; s < std::size(Settings); ++s)
-        line += u" " + std::u16string(Settings[s].shown) + u"=" + (varies[s] ? u"varies" : shared[s]);
+        line +=
+            u" " + std::u16string(Settings[s].shown) + u"=" + (varies[s] ? u"varies" : shared[s]);
     PrintNote(Name, line);
 }
 

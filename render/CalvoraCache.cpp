@@ -70,9 +70,8 @@ uint32_t CCalvoraCache::ObjectStamp(const CVexaObject* object) const
     const QX_SimpleArray<QX_MappingChannel>& channels = mappings->MappingChannels();
     for (int t = 0; t < material.textures.Count(); ++t)
     {
-        const int channel = material.textures[t].mappingChannel != 0
-                                ? material.textures[t].mappingChannel
-                                : 1;
+        const int channel =
+            material.textures[t].mappingChannel != 0 ? material.textures[t].mappingChannel : 1;
         for (int c = 0; c < channels.Count(); ++c)
         {
             QX_TextureMapping mapping;

@@ -35,8 +35,7 @@ public:
     class ObjectMeshes
     {
     public:
-        ObjectMeshes(const QX_UUID& objectId, uint32_t stamp)
-            : m_stamp(stamp), m_objectId(objectId)
+        ObjectMeshes(const QX_UUID& objectId, uint32_t stamp) : m_stamp(stamp), m_objectId(objectId)
         {
         }
         ObjectMeshes(const ObjectMeshes&) = delete;
