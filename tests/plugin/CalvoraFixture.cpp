@@ -136,6 +136,38 @@ std::vector<std::string> RecordClasses(const CVexaObject* object)
     return classes;
 }
 
+std::string Narrow(const std::u16string& text)
+{
+    std::string narrow;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80)
+            narrow.push_back(static_cast<char>(c));
+        else if (c < 0x800)
+        {
+            narrow.push_back(static_cast<char>(0xC0 | c >> 6));
+            narrow.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else if (c < 0x10000)
+        {
+            narrow.push_back(static_cast<char>(0xE0 | c >> 12));
+            narrow.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+            narrow.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else
+        {
+            narrow.push_back(static_cast<char>(0xF0 | c >> 18));
+            narrow.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+            narrow.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+            narrow.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return narrow;
+}
+
 bool HasSettingsRecord(const CVexaObject* object)
 {
     const CVexaGeometry* geometry = object != nullptr ? object->Geometry() : nullptr;

@@ -132,6 +132,8 @@ private:
 std::string ModulePath();
 // A copy of the geometry's records: their count and, per record, the class name.
 std::vector<std::string> RecordClasses(const CVexaObject* object);
+// Wide text as UTF-8, for failure messages.
+std::string Narrow(const std::u16string& text);
 // True when the object's geometry carries a settings record.
 bool HasSettingsRecord(const CVexaObject* object);
 
