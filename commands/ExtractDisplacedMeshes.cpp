@@ -60,12 +60,13 @@ int CExtractDisplacedMeshes::RunCommand(const CVexaCommandContext& context)
                             u"most two faces); nothing was added");
         return failure;
     }
-    std::unique_ptr<QX_Mesh> result(job.TakeResult());
-    QX_Mesh* mesh = result.release();
+    // Triangles first: unwelding the quads first would leave the two triangles of each quad
+    // sharing the vertices of its diagonal.
+    QX_Mesh* mesh = job.TakeResult();
+    mesh->ConvertQuadsToTriangles();
     if (settings.Unweld())
         UnweldMesh(mesh);
-    result.reset(mesh);
-    result->ConvertQuadsToTriangles();
+    const std::unique_ptr<QX_Mesh> result(mesh);
 
     // add it as a new mesh object
     CVexaDoc* doc = context.Document();

@@ -91,9 +91,11 @@ bool CCalvoraRMP::BuildCustomMeshes(const CVxMoxViewport& viewport, const QX_UUI
     QX_Mesh* result = job.TakeResult();
     if (result == nullptr)
         return false;
+    // Triangles first: unwelding the quads first would leave the two triangles of each quad
+    // sharing the vertices of its diagonal.
+    result->ConvertQuadsToTriangles();
     if (settings.Unweld())
         UnweldMesh(result);
-    result->ConvertQuadsToTriangles();
 
     // The cache takes the mesh before the list borrows it, so that a mesh it cannot take
     // is never handed out and then lost.

@@ -68,7 +68,12 @@ bool CTestShapeGeometry::MakeRenderMeshes(const QX_MeshParameters&,
     ++meshRequests;
     std::vector<std::unique_ptr<QX_Mesh>> sides = BoxSides(origin, size);
     for (int i = 0; i < pieces && i < static_cast<int>(sides.size()); ++i)
+    {
+        QX_Mesh& side = *sides[static_cast<size_t>(i)];
+        for (int v = 0; v < side.VertexCount(); ++v)
+            side.m_vertices[v] = side.m_vertices[v] + side.m_vertexNormals[v] * gap;
         meshes.push_back(std::move(sides[static_cast<size_t>(i)]));
+    }
     return !meshes.empty();
 }
 
@@ -210,13 +215,13 @@ CVexaDoc& CalvoraTest::Doc()
 }
 
 const CVexaObject* CalvoraTest::AddShape(int type, const QX_3fPoint& origin, float size, int pieces,
-                                         const char16_t* name)
+                                         const char16_t* name, float gap)
 {
     QX_ObjectAttributes attributes;
     if (name != nullptr)
         attributes.name = name;
     auto object = std::make_unique<CVexaObject>(
-        std::make_unique<CTestShapeGeometry>(type, origin, size, pieces), attributes);
+        std::make_unique<CTestShapeGeometry>(type, origin, size, pieces, gap), attributes);
     return Doc().AddObject(std::move(object));
 }
 

@@ -47,8 +47,9 @@ class CTestShapeGeometry : public CVexaGeometry
 {
 public:
     CTestShapeGeometry() = default;
-    CTestShapeGeometry(int type, const QX_3fPoint& origin, float size, int pieces = 6)
-        : type(type), origin(origin), size(size), pieces(pieces)
+    CTestShapeGeometry(int type, const QX_3fPoint& origin, float size, int pieces = 6,
+                       float gap = 0.0f)
+        : type(type), origin(origin), size(size), pieces(pieces), gap(gap)
     {
     }
 
@@ -63,6 +64,9 @@ public:
     QX_3fPoint origin;
     float size = 1.0f;
     int pieces = 6;
+    // Each side moved out along its normal by this much, so that neighbouring sides meet
+    // only after a weld.
+    float gap = 0.0f;
     // How often the host asked for render meshes, over all copies.
     static inline int meshRequests = 0;
 };
@@ -99,7 +103,8 @@ protected:
     CVexaUserInput& Input() { return VexaApp().UserInput(); }
     // A brep (or, with type 8, a surface) of the test geometry, in the active document.
     const CVexaObject* AddShape(int type = QX_BrepObject, const QX_3fPoint& origin = {0, 0, 0},
-                                float size = 1.0f, int pieces = 6, const char16_t* name = nullptr);
+                                float size = 1.0f, int pieces = 6, const char16_t* name = nullptr,
+                                float gap = 0.0f);
     const CVexaObject* AddMesh(const QX_Mesh& mesh, const char16_t* name = nullptr);
     // The object that now has the identifier.
     const CVexaObject* Lookup(const QX_UUID& id) { return Doc().LookupObject(id); }
