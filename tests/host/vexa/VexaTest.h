@@ -38,3 +38,21 @@ protected:
 private:
     CVexaApp::PrintFunction m_previousPrint;
 };
+
+#include "host/quxel/Mesh.h"
+
+// A unit square of two triangles in the z = 0 plane, with normals: the smallest mesh that
+// every document operation accepts.
+inline QX_Mesh SquareMesh(float size = 1.0f)
+{
+    QX_Mesh mesh;
+    const QX_3fPoint corners[] = {{0, 0, 0}, {size, 0, 0}, {size, size, 0}, {0, size, 0}};
+    for (const QX_3fPoint& p : corners)
+    {
+        mesh.m_vertices.Append(p);
+        mesh.m_vertexNormals.Append({0, 0, 1});
+    }
+    mesh.m_faces.Append({{0, 1, 2, 2}});
+    mesh.m_faces.Append({{0, 2, 3, 3}});
+    return mesh;
+}
