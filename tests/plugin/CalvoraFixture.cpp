@@ -1,5 +1,6 @@
 #include "tests/plugin/CalvoraFixture.h"
 
+#include "host/quxel/MemoryArchive.h"
 #include "host/vexa/Command.h"
 
 namespace calvoratest
@@ -139,6 +140,36 @@ std::vector<std::string> RecordClasses(const CVexaObject* object)
     for (int i = 0; geometry != nullptr && i < geometry->UserDataCount(); ++i)
         classes.push_back(geometry->UserDataAt(i)->ClassId()->ClassName());
     return classes;
+}
+
+std::unique_ptr<QX_UserData> StoredRecord(const std::string& xml)
+{
+    const QX_ClassId* recordClass = QX_ClassId::ClassId("CCalvoraObjectUserData");
+    if (recordClass == nullptr)
+        return nullptr;
+    std::unique_ptr<QX_Object> made(recordClass->Create());
+    std::unique_ptr<QX_UserData> record(dynamic_cast<QX_UserData*>(made.get()));
+    if (record == nullptr)
+        return nullptr;
+    made.release();
+    QX_MemoryArchive body;
+    body.WriteInt(2);
+    body.WriteInt(static_cast<int>(xml.size()));
+    body.WriteChar(xml.size(), xml.data());
+    QX_MemoryArchive in(body.Bytes());
+    if (!record->Read(in))
+        return nullptr;
+    return record;
+}
+
+std::unique_ptr<CVexaObject> WithRecord(std::unique_ptr<CVexaObject> object,
+                                        std::unique_ptr<QX_UserData> record)
+{
+    if (object == nullptr || record == nullptr || object->Geometry() == nullptr ||
+        !object->Geometry()->AttachUserData(record.get()))
+        return nullptr;
+    record.release();
+    return object;
 }
 
 std::string Narrow(const std::u16string& text)

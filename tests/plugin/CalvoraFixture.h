@@ -137,6 +137,12 @@ private:
 std::string ModulePath();
 // A copy of the geometry's records: their count and, per record, the class name.
 std::vector<std::string> RecordClasses(const CVexaObject* object);
+// A settings record made by the loaded module's record class and read from a stored body of
+// version 2 with this XML text; null when the module refuses it.
+std::unique_ptr<QX_UserData> StoredRecord(const std::string& xml);
+// An object outside any document whose geometry carries the record.
+std::unique_ptr<CVexaObject> WithRecord(std::unique_ptr<CVexaObject> object,
+                                        std::unique_ptr<QX_UserData> record);
 // Wide text as UTF-8, for failure messages.
 std::string Narrow(const std::u16string& text);
 // True when the object's geometry carries a settings record.

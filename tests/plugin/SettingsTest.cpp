@@ -39,28 +39,6 @@ public:
     int total = 0;
 };
 
-// A settings record as a stored document holds it: version 2 and the UTF-8 text, read by
-// the module's own record class.
-std::unique_ptr<QX_UserData> StoredRecord(const std::string& xml)
-{
-    const QX_ClassId* recordClass = QX_ClassId::ClassId("CCalvoraObjectUserData");
-    if (recordClass == nullptr)
-        return nullptr;
-    std::unique_ptr<QX_Object> made(recordClass->Create());
-    std::unique_ptr<QX_UserData> record(dynamic_cast<QX_UserData*>(made.get()));
-    if (record == nullptr)
-        return nullptr;
-    made.release();
-    QX_MemoryArchive body;
-    body.WriteInt(2);
-    body.WriteInt(static_cast<int>(xml.size()));
-    body.WriteChar(xml.size(), xml.data());
-    QX_MemoryArchive in(body.Bytes());
-    if (!record->Read(in))
-        return nullptr;
-    return record;
-}
-
 // This test verifies that an object never edited reads the six defaults, and that reading
 // leaves the document as it was: the same object, no record, no undo step.
 TEST_F(CalvoraTest, ObjectWithoutRecordReadsTheDefaults)
