@@ -72,9 +72,10 @@ bool HasExtension(const char* list, const char* name)
     return false;
 }
 
-// The context and what making it said. Destroyed at exit, in the process that made it only:
-// a forked child has none of the driver's worker threads, and tearing down there would wait
-// for them for ever.
+// The context and what making it said. Never torn down: the context is meant to last the
+// process, Mesa 22 leaks driver memory in eglTerminate (after unloading the driver, so
+// LeakSanitizer reports it from an unknown module), and a thread still making a picture
+// while the process exits finds its lock alive.
 struct CEglState
 {
     std::mutex mutex;
@@ -85,24 +86,14 @@ struct CEglState
     EGLContext context = EGL_NO_CONTEXT;
     pid_t owner = 0;
 
-    ~CEglState()
-    {
-        if (display == EGL_NO_DISPLAY || getpid() != owner)
-            return;
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (context != EGL_NO_CONTEXT)
-            eglDestroyContext(display, context);
-        eglTerminate(display);
-    }
-
     // Fills display and context, or error.
     void Make();
 };
 
 CEglState& State()
 {
-    static CEglState state;
-    return state;
+    static CEglState* const state = new CEglState;
+    return *state;
 }
 
 void CEglState::Make()
@@ -184,6 +175,15 @@ CGlCurrent::CGlCurrent()
     if (!state.error.empty())
     {
         m_error = state.error;
+        return;
+    }
+    // A forked child has none of the driver's worker threads: drawing would wait for them
+    // for ever.
+    if (::getpid() != state.owner)
+    {
+        m_error = std::string(kFailure) +
+                  "the context belongs to the parent of this forked process, and the driver's "
+                  "threads did not come along";
         return;
     }
     if (!eglMakeCurrent(state.display, EGL_NO_SURFACE, EGL_NO_SURFACE, state.context))

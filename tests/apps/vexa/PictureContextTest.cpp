@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace picturetest;
 
@@ -56,4 +58,28 @@ TEST(PictureContext, BrokenDriverIsReportedAsText)
             },
             testing::ExitedWithCode(0), c.error);
     }
+}
+
+TEST(PictureContext, ForkedChildIsRefusedInsteadOfHanging)
+{
+    // The driver's worker threads stay in the parent: a picture in a forked child would wait
+    // for them for ever, so it must fail at once with a text saying why.
+    const QX_Mesh box = SharpBox();
+    const std::vector<CPictureItem> items = {{&box}};
+    CPicture picture;
+    ASSERT_TRUE(RenderPicture(items, CPictureOptions(), picture).ok);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::alarm(30); // a hang ends as a signal, which fails the test below
+        const CPictureResult result = RenderPicture(items, CPictureOptions(), picture);
+        const bool refused = !result.ok && result.error.find("forked process") != std::string::npos;
+        std::_Exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child did not end by itself (signal "
+                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's picture was not refused";
 }
