@@ -394,22 +394,20 @@ bool Upload(const QX_Mesh& mesh, bool withLines, CGlObjects& objects, CUploaded&
     const GLuint buffer = objects.Buffer();
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total), nullptr, GL_STATIC_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(positionBytes), mesh.m_vertices.Array());
-    if (uploaded.normals)
-        glBufferSubData(GL_ARRAY_BUFFER, GLsizeiptr(positionBytes), GLsizeiptr(normalBytes),
-                        mesh.m_vertexNormals.Array());
-    // The indices are written straight into the driver's memory: a million faces would
-    // otherwise pass through a second copy of the same size.
-    void* indices = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(uploaded.triangleOffset),
-                                     GLsizeiptr(total - uploaded.triangleOffset),
-                                     GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
-    if (!indices)
+    // One mapping of the whole buffer: the positions, the normals and the indices made on
+    // the way go straight into the driver's memory, with no staging copy of a million faces.
+    char* data = static_cast<char*>(glMapBufferRange(
+        GL_ARRAY_BUFFER, 0, GLsizeiptr(total), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+    if (!data)
     {
         error = "the OpenGL driver has no memory for a mesh of " + std::to_string(vertexCount) +
                 " vertices and " + std::to_string(mesh.FaceCount()) + " faces";
         return false;
     }
-    uint32_t* triangles = static_cast<uint32_t*>(indices);
+    std::memcpy(data, mesh.m_vertices.Array(), positionBytes);
+    if (uploaded.normals)
+        std::memcpy(data + positionBytes, mesh.m_vertexNormals.Array(), normalBytes);
+    uint32_t* triangles = reinterpret_cast<uint32_t*>(data + uploaded.triangleOffset);
     WriteIndices(mesh, triangles, withLines ? triangles + uploaded.triangleIndices : nullptr);
     glUnmapBuffer(GL_ARRAY_BUFFER);
 
