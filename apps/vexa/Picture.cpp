@@ -99,6 +99,14 @@ bool Finite(const QX_3fPoint& p)
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
+bool Framable(const CPictureBox& box)
+{
+    for (const QX_3dPoint& p : {box.min, box.max})
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return false;
+    return !box.IsEmpty();
+}
+
 // ---------------------------------------------------------------------------------------
 // Colour
 
@@ -589,7 +597,7 @@ CPictureCamera::CPictureCamera(std::span<const CPictureItem> items, const CPictu
 {
     const CAxes axes = AxesOf(options.view);
     const CPictureBox bounds = PictureBounds(items);
-    CPictureBox frame = options.frame && !options.frame->IsEmpty() ? *options.frame : bounds;
+    CPictureBox frame = options.frame && Framable(*options.frame) ? *options.frame : bounds;
     if (frame.IsEmpty())
         frame = CPictureBox{{-1.0, -1.0, -1.0}, {1.0, 1.0, 1.0}};
     CPictureBox depthBox = bounds;

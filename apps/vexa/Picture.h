@@ -68,7 +68,8 @@ struct CPictureOptions
     int width = 800;  // pixels, 1 to kMaxPictureSide
     int height = 600; // pixels, 1 to kMaxPictureSide
     EPictureView view = EPictureView::Iso;
-    // What the camera frames; without it (or when empty) the bounds of all items.
+    // What the camera frames; without it (or when empty or not finite) the bounds of all
+    // items.
     std::optional<CPictureBox> frame;
     bool wireframe = false;
     QX_Color background = QX_Color(236, 238, 242);
@@ -76,9 +77,10 @@ struct CPictureOptions
 
 constexpr int kMaxPictureSide = 16384;
 
-// Where the camera of a picture looks from, and how it maps the world onto pixels. A box
-// that is a single point or flat in the view is framed as if it had the size of the items'
-// bounds (or one unit when those are no larger).
+// Where the camera of a picture looks from, and how it maps the world onto pixels. A framed
+// box that shows as a single point in the view (a point, or a line along the view
+// direction) is framed as a box around it of the size of the items' bounds, or of one unit
+// when those have none.
 class CPictureCamera
 {
 public:

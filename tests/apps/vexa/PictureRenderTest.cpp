@@ -67,9 +67,19 @@ TEST(PictureRender, FrameOptionFramesOnlyTheGivenBox)
     framed.frame = UnitBoxBounds();
     EXPECT_EQ(Render(both, framed).rgba, alone.rgba);
 
-    const CCoverage all = Coverage(Render(both, options), options.background);
+    const CPicture whole = Render(both, options);
+    const CCoverage all = Coverage(whole, options.background);
     EXPECT_NEAR(all.Width(), 0.9 * options.width, 2.0) << "the default frame is all items";
     EXPECT_LT(all.Height(), options.height / 4) << "two unit boxes 11 units across";
+
+    // Frames that cannot be framed fall back to all items.
+    for (const CPictureBox& unusable : {CPictureBox{}, CPictureBox{{0, 0, 0}, {INFINITY, 1, 1}},
+                                        CPictureBox{{NAN, 0, 0}, {1, 1, 1}}})
+    {
+        CPictureOptions fallback = options;
+        fallback.frame = unusable;
+        EXPECT_EQ(Render(both, fallback).rgba, whole.rgba);
+    }
 }
 
 TEST(PictureRender, NamedViewsShowTheSidesTheyFace)
