@@ -310,19 +310,21 @@ struct LOGPEN
 // or empty.
 enum class DrawKind
 {
-    FillRect,        // rect, color (the brush's); FillRect, and the fills of Rectangle,
-                     // ExtTextOut's ETO_OPAQUE and DrawEdge's BF_MIDDLE
+    FillRect,        // rect, color (the brush's, CLR_INVALID for a hollow one)
     FrameRect,       // rect, color
     Rectangle,       // rect, color (the pen's), background (the brush's, CLR_INVALID hollow)
     Line,            // rect.left/top = from, rect.right/bottom = to, color (the pen's)
     Edge,            // rect, flags (the edge: BDR_*), state (BF_*)
     FrameControl,    // rect, flags (the type: DFC_*), state (DFCS_*)
-    Text,            // rect (the box of the text), text, color, background (CLR_INVALID
-                     // when transparent), flags (DrawText format, ExtTextOut options, or
-                     // TextOut's 0), font and fontHeight
+    Text,            // rect (DrawText's rectangle; ExtTextOut's when it fills or clips
+                     // to it; otherwise the box of the text), text, color, background
+                     // (CLR_INVALID when nothing is filled behind the text), flags
+                     // (DrawText format, ExtTextOut options, or 0 for TextOut), font and
+                     // fontHeight
     FocusRect,       // rect
     ThemeBackground, // rect, themeClass, part, state
-    ThemeText,       // rect, themeClass, part, state, text, flags (DrawText format)
+    ThemeText,       // rect, themeClass, part, state, text, flags (DrawText format),
+                     // color, font and fontHeight
 };
 
 struct DrawRecord
@@ -366,6 +368,11 @@ BOOL SetDrawSink(HDC dc, DrawSink sink);
 // device context's clip. FALSE for an invalid device context.
 using GdiPainter = std::function<void(cairo_t* cr)>;
 BOOL GdiPaint(HDC dc, const DrawRecord& record, const GdiPainter& paint);
+
+// DrawText for such modules: the same layout and drawing, recorded as record (with rect and
+// text filled in from the call) instead of as a Text record.
+int GdiDrawTextAs(HDC dc, const DrawRecord& record, const char16_t* text, int count, RECT* rect,
+                  UINT format);
 
 int SaveDC(HDC dc);
 // A positive level restores that saved state (and drops the later ones); a negative one

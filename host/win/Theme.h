@@ -38,6 +38,7 @@ constexpr int ETS_SELECTED = 3;
 constexpr int ETS_DISABLED = 4;
 constexpr int ETS_FOCUSED = 5;
 constexpr int ETS_READONLY = 6;
+constexpr int ETS_ASSIST = 7;
 
 // "button"
 constexpr int BP_PUSHBUTTON = 1;
@@ -61,13 +62,22 @@ constexpr int CBS_MIXEDNORMAL = 9;
 constexpr int CBS_MIXEDHOT = 10;
 constexpr int CBS_MIXEDPRESSED = 11;
 constexpr int CBS_MIXEDDISABLED = 12;
+constexpr int RBS_UNCHECKEDNORMAL = 1;
+constexpr int RBS_UNCHECKEDHOT = 2;
+constexpr int RBS_UNCHECKEDPRESSED = 3;
+constexpr int RBS_UNCHECKEDDISABLED = 4;
+constexpr int RBS_CHECKEDNORMAL = 5;
+constexpr int RBS_CHECKEDHOT = 6;
+constexpr int RBS_CHECKEDPRESSED = 7;
+constexpr int RBS_CHECKEDDISABLED = 8;
 constexpr int GBS_NORMAL = 1;
 constexpr int GBS_DISABLED = 2;
 
 // The exported functions. Results: S_OK, E_HANDLE for a theme handle that is not open,
 // E_INVALIDARG for a null or unknown argument (device context, rectangle, part or state).
 // DrawThemeBackground clips to clip when it is given; DrawThemeText takes DrawText
-// formats in flags and ignores flags2, and count -1 means 0-terminated text.
+// formats in flags and ignores flags2, and count -1 means 0-terminated text. The drawing is
+// recorded in the device context as ThemeBackground and ThemeText records.
 using OpenThemeDataFn = HTHEME (*)(HWND window, const char16_t* classList);
 using CloseThemeDataFn = HRESULT (*)(HTHEME theme);
 using DrawThemeBackgroundFn = HRESULT (*)(HTHEME theme, HDC dc, int part, int state,
