@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -346,12 +347,20 @@ void SetColor(cairo_t* cr, COLORREF color)
                          GetBValue(color) / 255.0);
 }
 
+RECT ClipExtents(cairo_t* cr)
+{
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    return {LONG(std::floor(x1)), LONG(std::floor(y1)), LONG(std::ceil(x2)), LONG(std::ceil(y2))};
+}
+
 void FillBox(cairo_t* cr, LONG left, LONG top, LONG right, LONG bottom, COLORREF color)
 {
-    if (right <= left || bottom <= top)
+    RECT r = Intersect(RECT{left, top, right, bottom}, ClipExtents(cr));
+    if (Empty(r))
         return;
     SetColor(cr, color);
-    cairo_rectangle(cr, left, top, double(right) - left, double(bottom) - top);
+    cairo_rectangle(cr, r.left, r.top, double(r.right) - r.left, double(r.bottom) - r.top);
     cairo_fill(cr);
 }
 
@@ -379,9 +388,54 @@ HDC AddDc(std::unique_ptr<DeviceContext> dc)
     return reinterpret_cast<HDC>(handle);
 }
 
+// Cuts the segment from a to b to box (Liang and Barsky); false when nothing is left.
+bool ClipSegment(double& ax, double& ay, double& bx, double& by, const RECT& box)
+{
+    double t0 = 0, t1 = 1;
+    double dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax - box.left, box.right - ax, ay - box.top, box.bottom - ay};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (p[i] == 0)
+        {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    double x0 = ax + t0 * dx, y0 = ay + t0 * dy;
+    bx = ax + t1 * dx;
+    by = ay + t1 * dy;
+    ax = x0;
+    ay = y0;
+    return true;
+}
+
 // The pixels of a one-pixel line from a up to, not including, b, with the pen's dashes.
 void ThinLine(cairo_t* cr, POINT a, POINT b, const PenPaint& pen)
 {
+    // Only the part that can show is walked, so a line to far away costs no more than
+    // the pixels it colours. The cut is made a little outside the visible area, where a
+    // rounded end does not matter; the dashes then count from there.
+    RECT box = ClipExtents(cr);
+    box = {box.left - 2, box.top - 2, box.right + 2, box.bottom + 2};
+    if (a.x < box.left || a.x >= box.right || a.y < box.top || a.y >= box.bottom ||
+        b.x < box.left || b.x >= box.right || b.y < box.top || b.y >= box.bottom)
+    {
+        double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+        if (!ClipSegment(ax, ay, bx, by, box))
+            return;
+        a = {LONG(std::lround(ax)), LONG(std::lround(ay))};
+        b = {LONG(std::lround(bx)), LONG(std::lround(by))};
+    }
     static const int dash[] = {18, 6};
     static const int dot[] = {3, 3};
     static const int dashDot[] = {9, 6, 3, 6};
@@ -1108,6 +1162,17 @@ BOOL LineTo(HDC dc, int x, int y)
         }
         else
         {
+            RECT box = ClipExtents(cr);
+            box = {box.left - pen.width, box.top - pen.width, box.right + pen.width,
+                   box.bottom + pen.width};
+            double ax = from.x, ay = from.y, bx = to.x, by = to.y;
+            if (!ClipSegment(ax, ay, bx, by, box))
+            {
+                cairo_destroy(cr);
+                return TRUE;
+            }
+            from = {LONG(std::lround(ax)), LONG(std::lround(ay))};
+            to = {LONG(std::lround(bx)), LONG(std::lround(by))};
             SetColor(cr, pen.color);
             cairo_set_line_width(cr, pen.width);
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -1150,13 +1215,13 @@ BOOL DrawFocusRect(HDC dc, const RECT* rect)
             inverted |= (alpha - ((pixel >> shift) & 0xFF)) << shift;
         pixel = inverted;
     };
-    for (LONG x = r.left; x < r.right; ++x)
+    for (LONG x = std::max(r.left, area.left); x < std::min(r.right, area.right); ++x)
     {
         invert(x, r.top);
         if (r.bottom - 1 > r.top)
             invert(x, r.bottom - 1);
     }
-    for (LONG y = r.top + 1; y < r.bottom - 1; ++y)
+    for (LONG y = std::max(r.top + 1, area.top); y < std::min(r.bottom - 1, area.bottom); ++y)
     {
         invert(r.left, y);
         if (r.right - 1 > r.left)

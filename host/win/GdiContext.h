@@ -84,8 +84,13 @@ void Record(DeviceContext& dc, DrawRecord record);
 // cairo_destroy: the drawing reaches the image then.
 cairo_t* BeginDraw(DeviceContext& dc, const RECT* clip = nullptr);
 
+// The part of logical space cr may still draw on (whole pixels), so that loops over
+// pixels and coordinates handed to cairo stay within the picture however large the
+// caller's rectangle.
+RECT ClipExtents(cairo_t* cr);
+
 void SetColor(cairo_t* cr, COLORREF color);
-// Fills a rectangle of whole pixels (nothing for an empty one).
+// Fills a rectangle of whole pixels (nothing for an empty one), cut to ClipExtents.
 void FillBox(cairo_t* cr, const RECT& r, COLORREF color);
 void FillBox(cairo_t* cr, LONG left, LONG top, LONG right, LONG bottom, COLORREF color);
 

@@ -99,7 +99,11 @@ void Arrow(cairo_t* cr, const RECT& r, int direction, int height, int offset, CO
     LONG along = vertical ? r.bottom - r.top : r.right - r.left;
     LONG acrossStart = (vertical ? r.left : r.top) + (across - (2 * height - 1)) / 2 + offset;
     LONG alongStart = (vertical ? r.top : r.left) + (along - height) / 2 + offset;
-    for (int row = 0; row < height; ++row)
+    // Only the rows that can show are drawn.
+    RECT visible = ClipExtents(cr);
+    LONG firstVisible = (vertical ? visible.top : visible.left) - alongStart;
+    LONG lastVisible = (vertical ? visible.bottom : visible.right) - alongStart;
+    for (int row = int(std::max<LONG>(0, firstVisible)); row < height && row < lastVisible; ++row)
     {
         // Rows count from the tip.
         int fromTip = direction == 0 || direction == 2 ? row : height - 1 - row;
@@ -171,6 +175,12 @@ void CheckMark(cairo_t* cr, const RECT& box, COLORREF color)
                         top + (y + 1) * scale, color);
 }
 
+// The first column of row y, from shown.left on, where the checker of inside puts face.
+LONG CheckerStart(const RECT& shown, const RECT& inside, LONG y)
+{
+    return ((shown.left - inside.left) + (y - inside.top)) % 2;
+}
+
 void CheckBox(cairo_t* cr, const RECT& r, UINT state)
 {
     RECT box = Square(r);
@@ -183,8 +193,9 @@ void CheckBox(cairo_t* cr, const RECT& r, UINT state)
     {
         // The indeterminate box: a fine checker of face and highlight under a grey mark.
         FillBox(cr, inside, GetSysColor(COLOR_3DHILIGHT));
-        for (LONG y = inside.top; y < inside.bottom; ++y)
-            for (LONG x = inside.left + (y - inside.top) % 2; x < inside.right; x += 2)
+        RECT shown = Intersect(inside, ClipExtents(cr));
+        for (LONG y = shown.top; y < shown.bottom; ++y)
+            for (LONG x = shown.left + CheckerStart(shown, inside, y); x < shown.right; x += 2)
                 FillBox(cr, x, y, x + 1, y + 1, GetSysColor(COLOR_3DFACE));
     }
     else

@@ -239,6 +239,35 @@ TEST(GdiPixels, LinesLeaveOutTheirLastPoint)
     EXPECT_EQ(at.y, 15);
 }
 
+TEST(GdiPixels, FarCoordinatesDrawOnlyWhatShows)
+{
+    // Rectangles and lines reaching billions of pixels away cost only the pixels that show
+    // and draw those right; a walk along the whole line or cairo's fixed-point range would
+    // hang or wrap.
+    Canvas canvas(20, 20);
+    MoveToEx(canvas.dc, -2000000000, 5, nullptr);
+    LineTo(canvas.dc, 2000000000, 5);
+    RECT ink = InkBounds(canvas.image);
+    EXPECT_EQ(ink.left, 0);
+    EXPECT_EQ(ink.right, 20);
+    EXPECT_EQ(ink.top, 5);
+    EXPECT_EQ(ink.bottom, 6);
+
+    canvas.image.Fill(kWhite);
+    RECT huge{-2000000000, -2000000000, 2000000000, 2000000000};
+    HBRUSH black = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    FrameRect(canvas.dc, &huge, black);
+    DrawFocusRect(canvas.dc, &huge);
+    EXPECT_EQ(InkBounds(canvas.image).right, 0) << "the outlines lie far outside";
+    RECT frame = huge;
+    DrawFrameControl(canvas.dc, &frame, DFC_SCROLL, DFCS_SCROLLUP);
+    DrawFrameControl(canvas.dc, &frame, DFC_BUTTON, DFCS_BUTTON3STATE | DFCS_CHECKED);
+    DrawText(canvas.dc, u"far", -1, &frame, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    FillRect(canvas.dc, &huge, black);
+    EXPECT_EQ(canvas.image.Pixel(0, 0), (RGBA{0, 0, 0, 255}));
+    EXPECT_EQ(canvas.image.Pixel(19, 19), (RGBA{0, 0, 0, 255}));
+}
+
 TEST(GdiPixels, FocusRectangleDrawnTwiceRestoresThePixels)
 {
     Canvas canvas(20, 20);
