@@ -271,11 +271,22 @@ PenPaint SelectedPen(DeviceContext& dc)
     return paint;
 }
 
+namespace
+{
+
+// Sums of coordinates and offsets, held to the int range rather than wrapping.
+LONG Saturate(long long v)
+{
+    return LONG(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+} // namespace
+
 POINT ToDevice(const DeviceContext& dc, POINT p)
 {
     const DcState& s = dc.state;
-    return {p.x - s.windowOrg.x + s.viewportOrg.x + dc.origin.x,
-            p.y - s.windowOrg.y + s.viewportOrg.y + dc.origin.y};
+    return {Saturate((long long)p.x - s.windowOrg.x + s.viewportOrg.x + dc.origin.x),
+            Saturate((long long)p.y - s.windowOrg.y + s.viewportOrg.y + dc.origin.y)};
 }
 
 RECT ToDevice(const DeviceContext& dc, const RECT& r)
@@ -288,8 +299,8 @@ RECT ToDevice(const DeviceContext& dc, const RECT& r)
 POINT ToLogical(const DeviceContext& dc, POINT p)
 {
     const DcState& s = dc.state;
-    return {p.x + s.windowOrg.x - s.viewportOrg.x - dc.origin.x,
-            p.y + s.windowOrg.y - s.viewportOrg.y - dc.origin.y};
+    return {Saturate((long long)p.x + s.windowOrg.x - s.viewportOrg.x - dc.origin.x),
+            Saturate((long long)p.y + s.windowOrg.y - s.viewportOrg.y - dc.origin.y)};
 }
 
 void Record(DeviceContext& dc, DrawRecord record)
@@ -307,6 +318,16 @@ void Record(DeviceContext& dc, DrawRecord record)
     dc.records.push_back(record);
     if (dc.sink)
         dc.sink(dc.records.back());
+}
+
+LONG Tame(LONG v)
+{
+    return std::clamp(v, -kFar, kFar);
+}
+
+RECT Tame(const RECT& r)
+{
+    return {Tame(r.left), Tame(r.top), Tame(r.right), Tame(r.bottom)};
 }
 
 bool Empty(const RECT& r)
@@ -1060,7 +1081,7 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush)
     record.rect = *rect;
     record.color = paint.none ? CLR_INVALID : paint.color;
     Record(*context, record);
-    const RECT& r = *rect;
+    const RECT r = Tame(*rect);
     if (!paint.none && !Empty(r))
         if (cairo_t* cr = BeginDraw(*context))
         {
@@ -1083,11 +1104,13 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
         std::swap(left, right);
     if (bottom < top)
         std::swap(top, bottom);
+    RECT given{left, top, right, bottom};
+    left = Tame(left), top = Tame(top), right = Tame(right), bottom = Tame(bottom);
     PenPaint pen = SelectedPen(*context);
     Paint brush = BrushPaint(*context, context->state.brush);
     DrawRecord record;
     record.kind = DrawKind::Rectangle;
-    record.rect = {left, top, right, bottom};
+    record.rect = given;
     record.color = pen.none ? CLR_INVALID : pen.color;
     record.background = brush.none ? CLR_INVALID : brush.color;
     Record(*context, record);
@@ -1200,7 +1223,7 @@ BOOL DrawFocusRect(HDC dc, const RECT* rect)
     // Every other pixel of the outline inverted, so that a second call takes it away again.
     Image& image = *context->image;
     RECT area = Intersect(context->state.clip, RECT{0, 0, image.Width(), image.Height()});
-    RECT r = ToDevice(*context, *rect);
+    RECT r = ToDevice(*context, Tame(*rect));
     cairo_surface_flush(context->surface);
     auto invert = [&](LONG x, LONG y)
     {

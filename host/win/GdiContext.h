@@ -94,6 +94,13 @@ void SetColor(cairo_t* cr, COLORREF color);
 void FillBox(cairo_t* cr, const RECT& r, COLORREF color);
 void FillBox(cairo_t* cr, LONG left, LONG top, LONG right, LONG bottom, COLORREF color);
 
+// Coordinates clamped to +-2^28, far beyond any picture, so that the arithmetic of
+// layout (widths, centres, borders) cannot overflow on a caller's huge rectangle; what
+// shows is the same.
+constexpr LONG kFar = LONG(1) << 28;
+LONG Tame(LONG v);
+RECT Tame(const RECT& r);
+
 bool Empty(const RECT& r);
 RECT Intersect(const RECT& a, const RECT& b);
 

@@ -267,7 +267,7 @@ BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags)
     record.state = flags;
     Record(*context, record);
     cairo_t* cr = BeginDraw(*context);
-    RECT inside = PaintEdge(cr, *rect, edge, flags);
+    RECT inside = PaintEdge(cr, Tame(*rect), edge, flags);
     if (cr)
         cairo_destroy(cr);
     if (flags & BF_ADJUST)
@@ -291,14 +291,15 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state)
     Record(*context, record);
     if (cairo_t* cr = BeginDraw(*context))
     {
+        RECT r = Tame(*rect);
         if (type == DFC_SCROLL)
-            ScrollArrow(cr, *rect, state);
+            ScrollArrow(cr, r, state);
         else if (state & DFCS_BUTTONPUSH)
-            PushButton(cr, *rect, state);
+            PushButton(cr, r, state);
         else if (state & (DFCS_BUTTONRADIO | DFCS_BUTTONRADIOIMAGE | DFCS_BUTTONRADIOMASK))
-            RadioButton(cr, *rect, state);
+            RadioButton(cr, r, state);
         else
-            CheckBox(cr, *rect, state);
+            CheckBox(cr, r, state);
         cairo_destroy(cr);
     }
     if (type == DFC_BUTTON && (state & DFCS_BUTTONPUSH) && (state & DFCS_ADJUSTRECT))

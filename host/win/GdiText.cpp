@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace win
@@ -56,12 +57,13 @@ std::vector<int> LineAdvances(GdiFont& font, std::u16string_view text, bool expa
     return advances;
 }
 
+// A caller's spacing may be anything; the sum stays within the tamed range.
 int Sum(const std::vector<int>& values)
 {
-    int sum = 0;
+    long long sum = 0;
     for (int v : values)
         sum += v;
-    return sum;
+    return int(std::clamp<long long>(sum, -kFar, kFar));
 }
 
 struct Line
@@ -199,6 +201,8 @@ BOOL ExtTextOutLocked(DeviceContext& dc, int x, int y, UINT options, const RECT*
         x = dc.state.position.x;
         y = dc.state.position.y;
     }
+    x = Tame(x);
+    y = Tame(y);
     if ((align & TA_CENTER) == TA_CENTER)
         x -= width / 2;
     else if (align & TA_RIGHT)
@@ -271,7 +275,8 @@ int DrawTextLocked(DeviceContext* context, const char16_t* text, int count, RECT
     GdiFont& font = SelectedFont(*context);
     const TEXTMETRIC& tm = font.Metrics();
     bool expandTabs = format & DT_EXPANDTABS;
-    int boxWidth = std::max<LONG>(0, rect->right - rect->left);
+    const RECT box = Tame(*rect);
+    int boxWidth = std::max<LONG>(0, box.right - box.left);
 
     std::vector<Line> lines = BreakLines(font, StripPrefixes(original, format), format, boxWidth);
     if (format & DT_END_ELLIPSIS)
@@ -289,19 +294,19 @@ int DrawTextLocked(DeviceContext* context, const char16_t* text, int count, RECT
 
     if (format & DT_CALCRECT)
     {
-        rect->right = rect->left + widest;
-        rect->bottom = rect->top + height;
+        rect->right = LONG(std::min<long long>(INT_MAX, (long long)rect->left + widest));
+        rect->bottom = LONG(std::min<long long>(INT_MAX, (long long)rect->top + height));
         return height;
     }
 
     // Only a single line is placed vertically; more lines always start at the top.
-    int top = rect->top;
+    int top = box.top;
     if (format & DT_SINGLELINE)
     {
         if (format & DT_VCENTER)
-            top = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+            top = box.top + (box.bottom - box.top - lineHeight) / 2;
         else if (format & DT_BOTTOM)
-            top = rect->bottom - lineHeight;
+            top = box.bottom - lineHeight;
     }
 
     DrawRecord record;
@@ -321,18 +326,18 @@ int DrawTextLocked(DeviceContext* context, const char16_t* text, int count, RECT
         for (size_t i = 0; i < lines.size(); ++i)
         {
             int width = Sum(advances[i]);
-            int x = rect->left;
+            int x = box.left;
             if (format & DT_CENTER)
-                x = rect->left + (boxWidth - width) / 2;
+                x = box.left + (boxWidth - width) / 2;
             else if (format & DT_RIGHT)
-                x = rect->right - width;
+                x = box.right - width;
             DrawRun(*context, cr, font, x, top + int(i) * lineHeight, lines[i].text,
                     advances[i].data(), width, lines[i].underline);
         }
         cairo_destroy(cr);
     }
     if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)))
-        return top - rect->top + height;
+        return top - box.top + height;
     return height;
 }
 
