@@ -13,5 +13,11 @@ void CVxMoxCustomMeshList::Reset(const CVexaObject* object)
     m_object = object;
     m_meshes.Empty();
     m_fresh = false;
-    m_transform = QX_Xform(1.0);
+    m_hasTransform = false;
+}
+
+const QX_Xform& CVxMoxCustomMeshList::Identity()
+{
+    static const QX_Xform identity(1.0);
+    return identity;
 }

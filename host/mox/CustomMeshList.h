@@ -37,8 +37,14 @@ public:
 
     // One transform for all meshes of the list, from mesh to world coordinates; the last
     // call counts. The identity until set.
-    void SetTransform(const QX_Xform& transform) { m_transform = transform; }
-    const QX_Xform& Transform() const { return m_transform; }
+    void SetTransform(const QX_Xform& transform)
+    {
+        m_transform = transform;
+        m_hasTransform = true;
+    }
+    const QX_Xform& Transform() const { return m_hasTransform ? m_transform : Identity(); }
+    // Whether SetTransform was called since the list was made or reset.
+    bool HasTransform() const { return m_hasTransform; }
 
     int MeshCount() const { return m_meshes.Count(); }
     // No bounds test: 0 <= index < MeshCount().
@@ -56,8 +62,13 @@ private:
         const QX_Material* material;
     };
 
+    static const QX_Xform& Identity();
+
     const CVexaObject* m_object;
     QX_SimpleArray<Entry> m_meshes;
     bool m_fresh = false;
-    QX_Xform m_transform = QX_Xform(1.0);
+    // Read only while m_hasTransform: a reset then costs no 128-byte copy, which a render
+    // pass would pay for every object.
+    bool m_hasTransform = false;
+    QX_Xform m_transform;
 };

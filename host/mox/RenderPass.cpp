@@ -67,6 +67,7 @@ void CVxMoxRenderPass::Reset()
     m_counts = {};
     m_draws.clear();
     m_meshes.clear();
+    m_transforms.assign(1, QX_Xform(1.0));
     m_problems.clear();
     m_plugIns.clear();
     m_providers.clear();
@@ -109,7 +110,14 @@ bool CVxMoxRenderPass::AskProviders(int objectIndex, const CVexaObject* object,
         const int firstMesh = static_cast<int>(m_meshes.size());
         for (int i = 0; i < m_list.MeshCount(); ++i)
             m_meshes.push_back({m_list.Mesh(i), m_list.Material(i)});
-        AddDraw(objectIndex, object, provider, m_list.Transform(), fresh, firstMesh);
+        int transform = 0;
+        // Copying a transform costs less than finding out whether it is the identity.
+        if (m_list.HasTransform())
+        {
+            transform = static_cast<int>(m_transforms.size());
+            m_transforms.push_back(m_list.Transform());
+        }
+        AddDraw(objectIndex, object, provider, transform, fresh, firstMesh);
     }
     return served;
 }
@@ -132,13 +140,13 @@ void CVxMoxRenderPass::DrawOwnMeshes(IVxMoxRenderSource& document, int objectInd
         return;
     }
     ++m_counts.ownMeshes;
-    AddDraw(objectIndex, object, nullptr, QX_Xform(1.0), false, firstMesh);
+    AddDraw(objectIndex, object, nullptr, 0, false, firstMesh);
 }
 
 void CVxMoxRenderPass::AddDraw(int objectIndex, const CVexaObject* object,
-                               const IVxMoxCustomRenderMeshProvider* provider,
-                               const QX_Xform& transform, bool fresh, int firstMesh)
+                               const IVxMoxCustomRenderMeshProvider* provider, int transform,
+                               bool fresh, int firstMesh)
 {
-    m_draws.push_back({objectIndex, object, provider, transform, fresh, firstMesh,
+    m_draws.push_back({objectIndex, object, provider, fresh, transform, firstMesh,
                        static_cast<int>(m_meshes.size()) - firstMesh});
 }

@@ -69,8 +69,8 @@ public:
         int objectIndex;
         const CVexaObject* object;
         const IVxMoxCustomRenderMeshProvider* provider;
-        QX_Xform transform;
         bool freshlyBuilt;
+        int transform; // see Transform()
         int firstMesh;
         int meshCount;
     };
@@ -96,6 +96,11 @@ public:
     {
         return {m_meshes.data() + draw.firstMesh, static_cast<size_t>(draw.meshCount)};
     }
+    // From mesh to world coordinates.
+    const QX_Xform& Transform(const Draw& draw) const
+    {
+        return m_transforms[static_cast<size_t>(draw.transform)];
+    }
     // One text per object that could not be drawn, naming it by identifier.
     const std::vector<QX_wString>& Problems() const { return m_problems; }
 
@@ -106,12 +111,15 @@ private:
                       const QX_UUID& requesterId, int meshType);
     void DrawOwnMeshes(IVxMoxRenderSource& document, int objectIndex, const CVexaObject* object);
     void AddDraw(int objectIndex, const CVexaObject* object,
-                 const IVxMoxCustomRenderMeshProvider* provider, const QX_Xform& transform,
-                 bool fresh, int firstMesh);
+                 const IVxMoxCustomRenderMeshProvider* provider, int transform, bool fresh,
+                 int firstMesh);
 
     CVxMoxRenderPassCounts m_counts;
     std::vector<Draw> m_draws;
     std::vector<DrawMesh> m_meshes;
+    // The identity first, shared by the draws whose list was given no transform, then one
+    // per draw whose list was.
+    std::vector<QX_Xform> m_transforms;
     std::vector<QX_wString> m_problems;
 
     // Kept between passes for their memory.

@@ -12,6 +12,7 @@ TEST(MoxCustomMeshList, BorrowsMeshesWithTheirMaterialsInOrder)
     EXPECT_EQ(list.Object(), &object);
     EXPECT_EQ(list.MeshCount(), 0);
     EXPECT_FALSE(list.FreshlyBuilt());
+    EXPECT_FALSE(list.HasTransform());
     EXPECT_TRUE(list.Transform().IsIdentity());
 
     auto a = MakeTriangle(0);
@@ -41,6 +42,7 @@ TEST(MoxCustomMeshList, FreshnessAndTransformAreTheLastSetAndResetClearsAll)
     auto mesh = MakeTriangle(0);
     list.Add(mesh.get(), nullptr);
     EXPECT_TRUE(list.FreshlyBuilt());
+    EXPECT_TRUE(list.HasTransform());
     EXPECT_EQ(list.Transform(), moved);
     list.SetFreshlyBuilt(false);
     EXPECT_FALSE(list.FreshlyBuilt());
@@ -50,6 +52,7 @@ TEST(MoxCustomMeshList, FreshnessAndTransformAreTheLastSetAndResetClearsAll)
     EXPECT_EQ(list.Object(), &second);
     EXPECT_EQ(list.MeshCount(), 0);
     EXPECT_FALSE(list.FreshlyBuilt());
+    EXPECT_FALSE(list.HasTransform());
     EXPECT_TRUE(list.Transform().IsIdentity());
 }
 

@@ -99,7 +99,11 @@ class CTestProvider : public IVxMoxCustomRenderMeshProvider
 {
 public:
     explicit CTestProvider(bool caching) : m_caching(caching) { ++LiveCount(); }
-    ~CTestProvider() override { ++DeletedCount(), --LiveCount(); }
+    ~CTestProvider() override
+    {
+        ++DeletedCount();
+        --LiveCount();
+    }
 
     static int& LiveCount()
     {

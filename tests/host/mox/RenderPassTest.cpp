@@ -89,6 +89,7 @@ TEST_F(MoxRenderPass, ACachingProviderBuildsOnTheFirstPassAndHitsOnTheSecond)
     EXPECT_EQ(draw.objectIndex, 0);
     EXPECT_EQ(draw.provider, provider);
     EXPECT_FALSE(draw.freshlyBuilt);
+    EXPECT_TRUE(pass.Transform(draw).IsIdentity());
     EXPECT_EQ(MeshesOf(pass, draw), (std::vector<const QX_Mesh*>{provider->MeshOf(brep)}));
     EXPECT_TRUE(brep->renderMeshes.empty()) << "a served object's own meshes are not needed";
 }
@@ -123,7 +124,7 @@ TEST_F(MoxRenderPass, ObjectsNoProviderServesDrawTheirOwnMeshesMadeWhenMissing)
         EXPECT_EQ(draw.object, drawn[i]);
         EXPECT_EQ(draw.objectIndex, indices[i]);
         EXPECT_EQ(draw.provider, nullptr);
-        EXPECT_TRUE(draw.transform.IsIdentity());
+        EXPECT_TRUE(pass.Transform(draw).IsIdentity());
         EXPECT_FALSE(draw.freshlyBuilt);
         EXPECT_EQ(drawn[i]->meshesMade, 1);
         std::vector<const QX_Mesh*> own;
@@ -207,10 +208,10 @@ TEST_F(MoxRenderPass, EveryServingProviderDrawsWithItsOwnTransform)
     const CVxMoxRenderPass::Draw& first = pass.Draws()[0];
     const CVxMoxRenderPass::Draw& second = pass.Draws()[1];
     EXPECT_EQ(first.provider, left);
-    EXPECT_EQ(first.transform, left->transform);
+    EXPECT_EQ(pass.Transform(first), left->transform);
     EXPECT_EQ(second.provider, right);
     EXPECT_EQ(second.object, brep);
-    EXPECT_EQ(second.transform, right->transform);
+    EXPECT_EQ(pass.Transform(second), right->transform);
     EXPECT_EQ(MeshesOf(pass, second), (std::vector<const QX_Mesh*>{right->MeshOf(brep)}));
 }
 
