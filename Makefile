@@ -23,7 +23,9 @@ endif
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES = cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
            clang libclang-rt-14-dev libtinygltf-dev libcli11-dev \
-           libpugixml-dev
+           libpugixml-dev \
+           libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev \
+           libocct-data-exchange-dev libtbb-dev
 
 .PHONY: all deps configure build test demo bench clean
 
