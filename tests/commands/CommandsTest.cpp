@@ -4,6 +4,7 @@
 
 #include "host/vexa/Command.h"
 #include "host/vexa/EventWatcher.h"
+#include "host/vexa/Shape.h"
 
 #include <algorithm>
 
@@ -229,6 +230,27 @@ TEST_F(CommandsTest, ExtractAddsOneTriangleMeshAndKeepsTheObject)
     EXPECT_TRUE(HasVertex(*added->Mesh(), {0.0f, 0.2f, 0.0f})) << "the brep's 0.2";
     EXPECT_EQ(Doc().RedrawCount(), redraws + 1);
     EXPECT_TRUE(PromptShown(u"Select object"));
+}
+
+// This test verifies the extraction from the CAD kernel's cylinder, whose render meshes are
+// three pieces: one mesh object of triangles, the cylinder kept.
+TEST_F(CommandsTest, ExtractFromAKernelCylinder)
+{
+    std::string error;
+    const CVexaShape shape =
+        CVexaShape::Cylinder(QX_3dPoint(0, 0, 0), QX_3dVector(0, 0, 1), 1, 2, error);
+    ASSERT_FALSE(shape.IsNull()) << error;
+    const CVexaObject* cylinder = Doc().AddShapeObject(shape);
+    ASSERT_NE(cylinder, nullptr);
+    const int objects = Doc().ObjectCount();
+    EXPECT_EQ(Run(u"ExtractSoftenedEdgeMesh", {Pick(cylinder)}), CVexaCommand::success);
+    ASSERT_EQ(Doc().ObjectCount(), objects + 1);
+    EXPECT_EQ(Doc().ObjectAt(0), cylinder) << "the cylinder stays as it was";
+    QX_SimpleArray<const QX_Mesh*> own;
+    EXPECT_EQ(cylinder->GetMeshes(CVexaObject::render_mesh, own), 3);
+    const QX_Mesh* added = Doc().ObjectAt(objects)->Mesh();
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(AllTriangles(*added));
 }
 
 // This test verifies that an object whose render meshes were not made yet gets them made

@@ -4,6 +4,7 @@
 
 #include "host/mox/CustomRenderMeshManager.h"
 #include "host/vexa/Command.h"
+#include "host/vexa/Shape.h"
 
 #include <cmath>
 
@@ -246,6 +247,43 @@ TEST_F(RenderTest, DeletedObjectsLeaveTheCache)
     ASSERT_TRUE(Doc().Undo());
     EXPECT_EQ(Render().Counts().builds, 1);
     EXPECT_NE(Softened(id), nullptr);
+}
+
+// This test verifies the road with the CAD kernel's breps: a box (six faces) and a cylinder
+// (three) are each drawn with one softened triangle mesh that has more triangles than their
+// own render meshes together: the strips and corners.
+TEST_F(RenderTest, KernelBrepsAreSoftened)
+{
+    std::string error;
+    const CVexaShape box = CVexaShape::Box(QX_3dPoint(0, 0, 0), 2, 2, 2, error);
+    const CVexaShape cylinder =
+        CVexaShape::Cylinder(QX_3dPoint(4, 0, 0), QX_3dVector(0, 0, 1), 1, 2, error);
+    ASSERT_FALSE(box.IsNull() || cylinder.IsNull()) << error;
+    const CVexaObject* boxObject = Doc().AddShapeObject(box);
+    const CVexaObject* cylinderObject = Doc().AddShapeObject(cylinder);
+    ASSERT_NE(boxObject, nullptr);
+    ASSERT_NE(cylinderObject, nullptr);
+    const QX_UUID ids[] = {boxObject->Attributes().id, cylinderObject->Attributes().id};
+    ASSERT_EQ(Settings({boxObject, cylinderObject}, u"on=yes softening=0.05"),
+              CVexaCommand::success);
+
+    EXPECT_EQ(Render().Counts().builds, 2);
+    for (const QX_UUID& id : ids)
+    {
+        const QX_Mesh* softened = Softened(id);
+        ASSERT_NE(softened, nullptr);
+        EXPECT_TRUE(AllTriangles(*softened));
+        QX_SimpleArray<const QX_Mesh*> own;
+        Lookup(id)->GetMeshes(CVexaObject::render_mesh, own);
+        int ownTriangles = 0;
+        for (int i = 0; i < own.Count(); ++i)
+        {
+            for (int f = 0; f < own[i]->FaceCount(); ++f)
+                ownTriangles += own[i]->m_faces[f].IsTriangle() ? 1 : 2;
+        }
+        EXPECT_GT(softened->FaceCount(), ownTriangles) << "strips and corners were added";
+    }
+    EXPECT_EQ(Render().Counts().hits, 2);
 }
 
 } // namespace
