@@ -248,3 +248,57 @@ TEST_F(CalvoraTest, NewerRecordIsNotOverwritten)
 }
 
 } // namespace
+
+namespace
+{
+
+using namespace calvoratest;
+
+std::vector<uint8_t> SavedRecords(const QX_Object& geometry)
+{
+    QX_MemoryArchive archive;
+    EXPECT_TRUE(archive.WriteObjectUserData(geometry));
+    return archive.Bytes();
+}
+
+// This test verifies that settings saved by the plug-in survive a host without it: records
+// read back while the module is not loaded are kept unread and saved again byte for byte,
+// as are the records of objects that were in the document when the module went; with the
+// module loaded again they read as they were written.
+TEST_F(CalvoraTest, SavedSettingsSurviveAHostWithoutThePlugIn)
+{
+    const QX_UUID id = AddShape(QX_BrepObject, {0, 0, 0}, 1, 6, u"Kept")->Attributes().id;
+    ASSERT_EQ(Settings({Lookup(id)}, u"on=yes softening=0.025 decimals=7"), CVexaCommand::success);
+    const std::vector<uint8_t> saved = SavedRecords(*Lookup(id)->Geometry());
+
+    std::string error;
+    ASSERT_TRUE(VexaApp().UnloadPlugIn(plugIn, error)) << error;
+    plugIn = nullptr;
+    ASSERT_EQ(QX_ClassId::ClassId("CCalvoraObjectUserData"), nullptr);
+    EXPECT_EQ(RecordClasses(Lookup(id)), std::vector<std::string>{"QX_UnknownUserData"})
+        << "the host keeps the record of the unloaded module as bytes";
+    EXPECT_EQ(SavedRecords(*Lookup(id)->Geometry()), saved);
+
+    CTestShapeGeometry reopened;
+    QX_MemoryArchive in(saved);
+    ASSERT_TRUE(in.ReadObjectUserData(reopened));
+    EXPECT_EQ(reopened.UserDataCount(), 1);
+    EXPECT_EQ(SavedRecords(reopened), saved) << "saved again byte for byte";
+
+    plugIn = VexaApp().LoadPlugIn(modulePath, error);
+    ASSERT_NE(plugIn, nullptr) << error;
+    auto object = std::make_unique<CVexaObject>(
+        std::make_unique<CTestShapeGeometry>(QX_BrepObject, QX_3fPoint(0, 0, 0), 1.0f),
+        QX_ObjectAttributes());
+    QX_MemoryArchive again(saved);
+    ASSERT_TRUE(again.ReadObjectUserData(*object->Geometry()));
+    EXPECT_EQ(RecordClasses(object.get()), std::vector<std::string>{"CCalvoraObjectUserData"});
+    const QX_UUID readId = Doc().AddObject(std::move(object))->Attributes().id;
+    printed.clear();
+    ASSERT_EQ(Settings({Lookup(readId)}, u""), CVexaCommand::success);
+    EXPECT_TRUE(
+        PrintedContains(u"on=yes softening=0.025 chamfer=no unweld=no autoalign=yes decimals=7"));
+    EXPECT_EQ(SavedRecords(*Lookup(readId)->Geometry()), saved);
+}
+
+} // namespace
