@@ -5,7 +5,9 @@
 #include "host/quxel/BinaryArchive.h"
 #include "host/quxel/MemoryArchive.h"
 #include "host/vexa/Command.h"
+#include "host/vexa/DocumentFile.h"
 #include "host/vexa/EventWatcher.h"
+#include "host/vexa/Shape.h"
 #include "host/win/Debug.h"
 
 #include <map>
@@ -299,6 +301,66 @@ TEST_F(CalvoraTest, SavedSettingsSurviveAHostWithoutThePlugIn)
     EXPECT_TRUE(
         PrintedContains(u"on=yes softening=0.025 chamfer=no unweld=no autoalign=yes decimals=7"));
     EXPECT_EQ(SavedRecords(*Lookup(readId)->Geometry()), saved);
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace calvoratest;
+
+// The class of the object's settings record; "" when it has none.
+std::string SettingsRecordClass(const CVexaObject* object)
+{
+    const QX_UserData* record = object->Geometry()->GetUserData(SettingsRecordId);
+    return record != nullptr ? record->ClassId()->ClassName() : "";
+}
+
+// This test verifies the whole road of a document: written with the plug-in, opened and
+// saved by a host without it (the settings records kept unread and saved byte for byte, the
+// document the same bytes), and opened with the plug-in again, its settings as they were.
+TEST_F(CalvoraTest, DocumentSavedWithoutThePlugInKeepsItsSettings)
+{
+    std::string error;
+    const CVexaShape box = CVexaShape::Box(QX_3dPoint(0, 0, 0), 1, 1, 1, error);
+    ASSERT_FALSE(box.IsNull()) << error;
+    QX_ObjectAttributes named;
+    named.name = u"Box";
+    const CVexaObject* brep = Doc().AddShapeObject(box, &named);
+    ASSERT_NE(brep, nullptr);
+    AddMesh(BoxMesh({3, 0, 0}), u"Mesh");
+    ASSERT_EQ(Settings({brep}, u"on=yes softening=0.05 unweld=yes"), CVexaCommand::success);
+    std::vector<uint8_t> written;
+    ASSERT_TRUE(VexaWriteDocument(Doc(), written, error)) << error;
+
+    ASSERT_TRUE(VexaApp().UnloadPlugIn(plugIn, error)) << error;
+    plugIn = nullptr;
+    std::unique_ptr<CVexaDoc> withoutPlugIn =
+        VexaReadDocument(written.data(), written.size(), "written.vxd", error);
+    ASSERT_NE(withoutPlugIn, nullptr) << error;
+    const CVexaObject* kept = withoutPlugIn->LookupObjectByName(u"Box");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(SettingsRecordClass(kept), "QX_UnknownUserData");
+    std::vector<uint8_t> resaved;
+    ASSERT_TRUE(VexaWriteDocument(*withoutPlugIn, resaved, error)) << error;
+    EXPECT_EQ(resaved, written) << "saved by a host without the plug-in, byte for byte";
+
+    plugIn = VexaApp().LoadPlugIn(modulePath, error);
+    ASSERT_NE(plugIn, nullptr) << error;
+    std::unique_ptr<CVexaDoc> reopened =
+        VexaReadDocument(resaved.data(), resaved.size(), "resaved.vxd", error);
+    ASSERT_NE(reopened, nullptr) << error;
+    CVexaDoc& doc = VexaApp().AddDocument(std::move(reopened));
+    const CVexaObject* again = doc.LookupObjectByName(u"Box");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(SettingsRecordClass(again), "CCalvoraObjectUserData");
+    printed.clear();
+    ASSERT_EQ(Settings({again}, u""), CVexaCommand::success);
+    EXPECT_TRUE(PrintedContains(
+        u"\"Box\": on=yes softening=0.05 chamfer=no unweld=yes autoalign=yes decimals=10"));
+    Render();
+    EXPECT_TRUE(DrawnByPlugIn(doc.LookupObjectByName(u"Box")));
 }
 
 } // namespace
