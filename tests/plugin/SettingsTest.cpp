@@ -166,6 +166,9 @@ TEST_F(CalvoraTest, PickTakesSelectedShapesAndRefusesOthers)
 
     EXPECT_EQ(Run(u"CalvoraSettings", {Cancel()}), CVexaCommand::cancel);
     EXPECT_EQ(Run(u"CalvoraSettings", {Pick(brep), Nothing(), Cancel()}), CVexaCommand::cancel);
+    EXPECT_EQ(Run(u"CalvoraSettings", {Pick(brep), Nothing(), Line(u"Cancel")}),
+              CVexaCommand::cancel)
+        << "typed as a person cancels";
     EXPECT_EQ(Run(u"CalvoraSettings", {Pick(mesh), Cancel()}), CVexaCommand::cancel)
         << "a mesh is no surface or brep";
     EXPECT_FALSE(Input().Messages().empty()) << "the refused pick is explained";
