@@ -303,6 +303,19 @@ TEST_F(CommandsTest, ExtractPickAndFailures)
 
     EXPECT_EQ(Run(u"ExtractSoftenedEdgeMesh", {Pick(mesh)}), CVexaCommand::success);
     EXPECT_EQ(Doc().ObjectCount(), objects + 1);
+
+    // Render meshes without normals cannot be softened: nothing unsoftened is added.
+    auto geometry = std::make_unique<CTestShapeGeometry>(QX_BrepObject, QX_3fPoint(5, 0, 0), 1);
+    geometry->normals = false;
+    QX_ObjectAttributes attributes;
+    attributes.name = u"Bare";
+    const CVexaObject* bare =
+        Doc().AddObject(std::make_unique<CVexaObject>(std::move(geometry), attributes));
+    objects = Doc().ObjectCount();
+    printed.clear();
+    EXPECT_EQ(Run(u"ExtractSoftenedEdgeMesh", {Pick(bare)}), CVexaCommand::failure);
+    EXPECT_TRUE(PrintedContains(u"the render meshes of \"Bare\" could not be softened"));
+    EXPECT_EQ(Doc().ObjectCount(), objects);
 }
 
 } // namespace
