@@ -211,6 +211,25 @@ TEST_F(CalvoraTest, StoredRecordLackingAKeyReadsEmpty)
         PrintedContains(u"on=yes softening=0.25 chamfer=no unweld=no autoalign=yes decimals=0"));
 }
 
+// This test verifies that stored names are found without regard to case, as the XML
+// library folds them (the capital I with dot above folds to i).
+TEST_F(CalvoraTest, StoredNamesAreFoundWithoutRegardToCase)
+{
+    auto object =
+        WithRecord(std::make_unique<CVexaObject>(std::make_unique<CTestShapeGeometry>(
+                                                     QX_BrepObject, QX_3fPoint(0, 0, 0), 1.0f),
+                                                 QX_ObjectAttributes()),
+                   StoredRecord("<xml><Calvora-Object-Data>"
+                                "<ON type=\"bool\">true</ON>"
+                                "<SOFTEN\xC4\xB0NG type=\"double\">0.3</SOFTEN\xC4\xB0NG>"
+                                "<Auto-Align-On type=\"BOOL\">false</Auto-Align-On>"
+                                "</Calvora-Object-Data></xml>"));
+    ASSERT_NE(object, nullptr);
+    const QX_UUID id = Doc().AddObject(std::move(object))->Attributes().id;
+    ASSERT_EQ(Settings({Lookup(id)}, u""), CVexaCommand::success);
+    EXPECT_TRUE(PrintedContains(u"on=yes softening=0.3 chamfer=no unweld=no autoalign=no"));
+}
+
 // This test verifies that a record of a newer version, which this build keeps unread, is
 // never overwritten: writing answers failure and says why, and the record stays as stored.
 TEST_F(CalvoraTest, NewerRecordIsNotOverwritten)
