@@ -109,7 +109,9 @@ TEST_F(Input, DoubleClickByTimeAndDistance)
         InjectClick(350 + c.dx, 350 + c.dy);
         PumpMessages();
         if (c.second == WM_LBUTTONDBLCLK)
+        {
             EXPECT_EQ(presses.back(), UINT(WM_LBUTTONDOWN));
+        }
         DestroyWindow(w);
     }
 }
