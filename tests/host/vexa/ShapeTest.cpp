@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 namespace
@@ -956,6 +957,46 @@ TEST_F(ShapeFiles, RefusesMissingEmptyAndDamagedFilesNamingThem)
         EXPECT_TRUE(read.empty());
         EXPECT_EQ(error.rfind(Path(c.name) + ": ", 0), 0u) << error;
         EXPECT_NE(error.find(c.said), std::string::npos) << error;
+    }
+}
+
+TEST_F(ShapeFiles, ReadAndTessellateFromSeveralThreads)
+{
+    // This test verifies that the kernel's shared state is guarded: copies share their faces,
+    // in which tessellation keeps triangles while it runs (without the lock this crashes),
+    // and the file readers share the kernel's process-wide exchange settings.
+    std::string error;
+    const CVexaShape part = CVexaShape::Cut(Box(0, 0, 0, 4, 4, 1), Cylinder(1, 3), error);
+    ASSERT_FALSE(part.IsNull()) << error;
+    ASSERT_TRUE(CVexaShape::WriteFile(Path("part.step"), {&part}, error)) << error;
+    const std::vector<int> expected = VertexCounts(Tessellated(part));
+
+    std::vector<std::vector<int>> counts(4);
+    std::vector<int> read(4, -1);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                const CVexaShape copy = part;
+                for (int round = 0; round < 5; ++round)
+                {
+                    Meshes meshes;
+                    std::vector<std::string> problems;
+                    copy.Tessellate({}, meshes, problems);
+                    counts[t] = VertexCounts(meshes);
+                    std::vector<CVexaShape> shapes;
+                    std::string failure;
+                    CVexaShape::ReadFile(Path("part.step"), shapes, failure);
+                    read[t] = int(shapes.size());
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t t = 0; t < 4; ++t)
+    {
+        EXPECT_EQ(counts[t], expected) << "thread " << t;
+        EXPECT_EQ(read[t], 1) << "thread " << t;
     }
 }
 
