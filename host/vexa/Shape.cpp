@@ -304,12 +304,18 @@ bool IsSimilarity(const double m[3][3], double determinant)
 //   set; with neither, 0.1% of the size;
 // - angular deflection: gridAngle on the borders and inside the faces; 0 (off) allows a
 //   quarter turn per segment, so that the linear deflection alone decides;
+// - neither finer than kFinestDeflection x size and kFinestAngle, so that a mistyped value
+//   cannot ask for billions of triangles;
 // - minimumEdgeLength: the mesher's minimum size (0: the mesher's own, a tenth of the
 //   deflection);
 // - refine: the check of the triangles' distance from the surface, which inserts nodes;
 // - jaggedSeams and simplePlanes change nothing: the mesher always shares the border nodes
 //   of neighbouring faces and meshes planes with their border nodes only; maximumEdgeLength,
 //   gridAspectRatio, gridMinCount and gridMaxCount have no counterpart in the mesher.
+// At these limits a torus becomes about 26,000 vertices, in a third of a second.
+const double kFinestDeflection = 1e-4;
+const double kFinestAngle = 5.0 * M_PI / 180.0;
+
 bool MesherParameters(const QX_MeshParameters& parameters, double size,
                       IMeshTools_Parameters& mesher, std::string& problem)
 {
@@ -340,12 +346,12 @@ bool MesherParameters(const QX_MeshParameters& parameters, double size,
     }
     if (deflection <= 0.0)
         deflection = 0.001 * reach;
-    mesher.Deflection = std::max(deflection, Precision::Confusion());
+    mesher.Deflection = std::max({deflection, kFinestDeflection * reach, Precision::Confusion()});
     mesher.DeflectionInterior = mesher.Deflection;
 
     const double quarterTurn = M_PI / 2.0;
     const double angle = parameters.gridAngle > 0.0 ? parameters.gridAngle : quarterTurn;
-    mesher.Angle = std::clamp(angle, 2.0 * Precision::Angular(), quarterTurn);
+    mesher.Angle = std::clamp(angle, kFinestAngle, quarterTurn);
     mesher.AngleInterior = mesher.Angle;
 
     mesher.MinSize = parameters.minimumEdgeLength > 0.0 ? parameters.minimumEdgeLength : -1.0;

@@ -640,6 +640,21 @@ TEST(ShapeTessellation, FollowsTheTolerances)
     }
 }
 
+TEST(ShapeTessellation, HoldsAbsurdlyFineParametersAtALimit)
+{
+    // A tolerance typed three orders of magnitude too small must not ask for billions of
+    // triangles: the deflection stays at 0.01% of the size at least, the angle at 5 degrees.
+    const CVexaShape torus =
+        Made([](std::string& e) { return CVexaShape::Torus(kOrigin, kZ, 10, 3, e); });
+    QX_MeshParameters parameters;
+    parameters.tolerance = 1e-12;
+    parameters.gridAngle = 1e-9;
+    const Meshes meshes = Tessellated(torus, parameters);
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_GT(meshes[0]->VertexCount(), 5000);
+    EXPECT_LT(meshes[0]->VertexCount(), 50000);
+}
+
 TEST(ShapeTessellation, RemeshesCoarserAfterFiner)
 {
     const CVexaShape sphere =
