@@ -1051,7 +1051,9 @@ bool CVexaShape::Transform(const QX_Xform& xform, std::string& error)
                 similarity.SetValues(linear[0][0], linear[0][1], linear[0][2], xform.m[0][3],
                                      linear[1][0], linear[1][1], linear[1][2], xform.m[1][3],
                                      linear[2][0], linear[2][1], linear[2][2], xform.m[2][3]);
-                BRepBuilderAPI_Transform transform(m_impl->shape, similarity, Standard_True);
+                // A rigid motion only relocates the shared topology; a scaling or a mirror
+                // makes new geometry either way.
+                BRepBuilderAPI_Transform transform(m_impl->shape, similarity, Standard_False);
                 if (!transform.IsDone())
                 {
                     error = "transform: the CAD kernel could not move the shape";

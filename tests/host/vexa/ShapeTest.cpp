@@ -17,6 +17,8 @@
 #include <thread>
 #include <tuple>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -921,8 +923,8 @@ TEST_F(ShapeFiles, RefusesWhatCannotBeWritten)
 TEST_F(ShapeFiles, RefusesMissingEmptyAndDamagedFilesNamingThem)
 {
     // This test verifies that every file that cannot give a shape is refused with its name
-    // and the reason: missing, empty, a folder, a foreign kind, text of another format, a
-    // file cut short, a file without surfaces.
+    // and the reason: missing, empty, a folder, a pipe (which would keep the reader waiting),
+    // a foreign kind, text of another format, a file cut short, a file without surfaces.
     const CVexaShape box = Box(0, 0, 0, 1, 2, 3);
     std::string error;
     for (const char* name : {"whole.step", "whole.iges", "whole.brep"})
@@ -930,6 +932,7 @@ TEST_F(ShapeFiles, RefusesMissingEmptyAndDamagedFilesNamingThem)
     Put("empty.step", "");
     Put("empty.brep", "");
     fs::create_directories(Path("folder.iges"));
+    ASSERT_EQ(::mkfifo(Path("pipe.brep").c_str(), 0600), 0);
     Put("mesh.obj", "v 0 0 0\n");
     Put("foreign.step", "solid box\nendsolid box\n");
     Put("foreign.iges", "not an IGES file at all\n");
@@ -955,6 +958,7 @@ TEST_F(ShapeFiles, RefusesMissingEmptyAndDamagedFilesNamingThem)
         {"empty.step", "the file is empty"},
         {"empty.brep", "the file is empty"},
         {"folder.iges", "is a folder, not a file"},
+        {"pipe.brep", "is not a regular file"},
         {"mesh.obj", "not a shape file; the readable kinds are STEP"},
         {"foreign.step", "is not a STEP file that can be read"},
         {"foreign.iges", "the file holds no surface or solid"},
