@@ -300,10 +300,10 @@ TEST_F(Dialog, FailuresNameWhatWasMissing)
 {
     std::u16string debug;
     DebugOutputSink previous = SetDebugOutputSink([&](const std::u16string& s) { debug += s; });
-    EXPECT_EQ(CreateDialogParam(nullptr, MAKEINTRESOURCE(1000), nullptr, TestDialogProc, 0),
+    EXPECT_EQ(CreateDialogParam(nullptr, MAKEINTRESOURCE(3000), nullptr, TestDialogProc, 0),
               nullptr);
     EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
-    EXPECT_NE(debug.find(u"no dialog template 1000"), std::u16string::npos);
+    EXPECT_NE(debug.find(u"no dialog template 3000"), std::u16string::npos);
 
     const DialogItemTemplate items[] = {
         {0, 0, WS_VISIBLE, 0, 0, 10, 10, 7, u"NoSuchClass", u""},
