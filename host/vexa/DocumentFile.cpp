@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -350,6 +351,11 @@ private:
                     geometry->GetUserData(CShapeTextRecord::kUserDataId));
                 kept != nullptr && text == kept->rewrittenText)
                 text = kept->storedText;
+            if (text.size() > static_cast<size_t>(INT_MAX))
+            {
+                error = DescribeObject(index, object) + " holds a shape too large to store";
+                return false;
+            }
             return Int(type) && Int(static_cast<int>(text.size())) &&
                    Bytes(text.data(), text.size());
         }
