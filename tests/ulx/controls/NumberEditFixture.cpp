@@ -23,6 +23,23 @@ win::LRESULT ParentProc(win::HWND hwnd, win::UINT message, win::WPARAM w, win::L
             {Report::Command, win::LOWORD(w), win::HIWORD(w), 0, 0, win::GetTickCount()});
         return 0;
     }
+    if (message == win::WM_SETFONT)
+    {
+        log.font = reinterpret_cast<win::HFONT>(w);
+        return 0;
+    }
+    if (message == win::WM_GETFONT)
+        return reinterpret_cast<win::LRESULT>(log.font);
+    if (message == win::WM_CONTEXTMENU)
+    {
+        Report r;
+        r.kind = Report::ContextMenu;
+        r.window = reinterpret_cast<win::HWND>(w);
+        r.id = win::GET_X_LPARAM(l);
+        r.operand = win::GET_Y_LPARAM(l);
+        log.reports.push_back(r);
+        return 1;
+    }
     if (message == CUlxNumberEdit::ChangedMessage())
     {
         const auto* pending = reinterpret_cast<const CUlxNumberEdit::PendingOperation*>(w);

@@ -26,14 +26,16 @@ struct Report
 {
     enum Kind
     {
-        Command, // WM_COMMAND: code is the notification
-        Changed, // the registered change message: operation and operand of the record
+        Command,     // WM_COMMAND: code is the notification
+        Changed,     // the registered change message: operation and operand of the record
+        ContextMenu, // WM_CONTEXTMENU: window is the one it came for, id its x, operand its y
     } kind = Command;
     int id = 0;
     int code = 0;
     int operation = 0;
     double operand = 0;
     win::DWORD time = 0;
+    win::HWND window = nullptr;
 };
 
 struct ParentLog
@@ -44,6 +46,8 @@ struct ParentLog
     // The control's number whenever the change message came.
     std::vector<double> changedValues;
     CUlxNumberEdit* watched = nullptr;
+    // The parent's font, kept as a dialog keeps it.
+    win::HFONT font = nullptr;
 
     int Count(Report::Kind kind, int code = -1) const
     {
