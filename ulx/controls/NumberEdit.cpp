@@ -17,8 +17,8 @@ namespace
 constexpr const char16_t* kClassName = u"QjUlxNumberEdit";
 constexpr const char16_t* kChangedMessageName = u"Ulx number edit changed message";
 
-// The factor of the shown percentage is not quite 100, so that values such as 0.125 show as
-// 12.50 rather than falling to 12.49 through the binary fraction.
+// The factor of the shown percentage is a little above 100: in binary 0.29 * 100 is
+// 28.999999999999996, which whole-number formats would cut to 28.
 constexpr double kPercentShown = 100.0001;
 
 // The styles of the inner edit taken from the control: centred, right-aligned, automatic
@@ -317,7 +317,8 @@ win::CString CUlxNumberEdit::NumberText()
 {
     win::CString text;
     FormatNumber(IsPercent() ? m_value * kPercentShown : m_value, text);
-    // No minus zero, whatever the format made of a negative zero or of a rounding to zero.
+    // Zero shows no minus, even a negative zero; a small negative number that only rounds
+    // to zero keeps it (-0.000).
     if (m_value == 0 && text.GetLength() > 0 && text[0] == u'-')
         text = text.Mid(1);
     return text;
@@ -392,7 +393,7 @@ void CUlxNumberEdit::Evaluate()
 
     if (ulx::IsRelativeEntry(std::u16string_view(text, text.GetLength())))
     {
-        double operand = ParseNumber(win::CString(text.Mid(2)));
+        double operand = ParseNumber(text.Mid(2));
         if (IsPercent())
             operand /= 100;
         m_pending.operation = ulx::RelativeOperationOf(text[0], operand);
