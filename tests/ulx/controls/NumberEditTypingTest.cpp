@@ -254,6 +254,16 @@ TEST_F(NumberEditTest, ALongNumberTextReadsBackWhole)
     Leave();
     EXPECT_EQ(edit.GetNumber(), 1e300);
     EXPECT_EQ(Log().Changes(), 0);
+
+    // Whole numbers beyond the int range are written whole, not through an int.
+    edit.SetDecimals(0);
+    edit.SetDouble(123456789012.75, true);
+    EXPECT_EQ(Text(edit), u"123456789012");
+    Focus(edit);
+    Log().Clear();
+    Leave();
+    EXPECT_EQ(edit.GetNumber(), 123456789012.0) << "the shown number is taken as typed";
+    EXPECT_EQ(Log().Changes(), 0) << "what was set is what is shown";
 }
 
 // An unhandled change message makes the control flash when a relative entry is pending;
