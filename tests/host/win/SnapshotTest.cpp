@@ -93,6 +93,43 @@ TEST_F(WindowSnapshot, RepaintingGivesTheSamePicture)
     EXPECT_EQ(part.Width(), r.right - r.left);
 }
 
+TEST_F(WindowSnapshot, PrintingAHiddenTreeDrawsWhatPaintingShows)
+{
+    // WM_PRINT draws a window tree into any device context, shown or not: the frame, the
+    // background and each control through WM_PRINTCLIENT.
+    DialogTemplate t = kPageTemplate;
+    HWND hidden = CreateDialogIndirectParam(nullptr, &t, nullptr, nullptr, 0);
+    t.style |= WS_VISIBLE;
+    HWND shown = CreateDialogIndirectParam(nullptr, &t, nullptr, nullptr, 0);
+    for (HWND page : {hidden, shown})
+    {
+        CheckDlgButton(page, 1026, BST_CHECKED);
+        SetDlgItemText(page, 1002, u"0.010");
+    }
+    PumpMessages();
+    Image painted = SnapshotWindow(shown);
+    Image printed(painted.Width(), painted.Height(), RGBA{0, 0, 0, 0});
+    HDC dc = CreateImageDC(&printed, POINT{0, 0}, RECT{0, 0, printed.Width(), printed.Height()});
+    SendMessage(hidden, WM_PRINT, WPARAM(dc),
+                PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
+    DeleteDC(dc);
+    // The client areas only: the captions differ (one window is active, one is not).
+    RECT client;
+    GetClientRect(shown, &client);
+    const int top = printed.Height() - 3 - client.bottom;
+    Image a(client.right, client.bottom);
+    Image b(client.right, client.bottom);
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+        {
+            a.SetPixel(x, y, painted.Pixel(x + 3, y + top));
+            b.SetPixel(x, y, printed.Pixel(x + 3, y + top));
+        }
+    EXPECT_LT(DifferingPixelShare(a, b, 48), 0.02) << "only the focus rectangle may differ";
+    EXPECT_GT(DifferingPixelShare(b, Image(client.right, client.bottom, RGBA{0, 0, 0, 0}), 0), 0.9)
+        << "something was printed";
+}
+
 TEST_F(WindowSnapshot, NothingToPictureIsAnError)
 {
     HWND hidden = CreateDialogIndirectParam(nullptr, &kPageTemplate, nullptr, nullptr, 0);
