@@ -1,8 +1,10 @@
 // Documents against the disk: open and save of a document of 1,000 mesh objects (each with
-// attributes, a mapping reference and a settings-sized user data record) and of one with a
-// single mesh of a million faces. Beside each save, untimed by the framework but clocked
-// alongside, the same bytes go through a plain save (temporary file, fsync, rename); beside
-// each open a plain read of the file. The counters give both speeds and their ratio
+// attributes, a mapping reference and a settings-sized user data record), of one with a
+// single mesh of a million faces and, where the CAD kernel is built in, of one with 1,000
+// breps (boxes, every other one with a hole), whose texts the kernel reads and writes. Beside each
+// save, untimed by the framework but clocked alongside, the same bytes go through a plain save
+// (temporary file, fsync, rename); beside each open a plain read of the file. The counters give
+// both speeds and their ratio
 // ("vs_plain", 1.0 = as fast as moving the bytes), and the Write/Read pairs the format's own
 // cost in memory, without the file.
 #include "bench/MeshGenerators.h"
@@ -10,6 +12,9 @@
 #include "host/vexa/App.h"
 #include "host/vexa/Doc.h"
 #include "host/vexa/DocumentFile.h"
+#if VEXA_HAS_SHAPES
+#include "host/vexa/Shape.h"
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -103,11 +108,58 @@ std::unique_ptr<CVexaDoc> MillionFaces()
     return doc;
 }
 
-const CVexaDoc& Document(bool million)
+#if VEXA_HAS_SHAPES
+std::unique_ptr<CVexaDoc> ManyBreps()
+{
+    auto doc = std::make_unique<CVexaDoc>();
+    std::string error;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const QX_3dPoint corner(3.0 * (i % 32), 3.0 * (i / 32), 0);
+        CVexaShape box = CVexaShape::Box(corner, 1, 2, 3, error);
+        if (i % 2 == 1)
+            box = CVexaShape::Cut(
+                box,
+                CVexaShape::Cylinder({corner.x + 0.5, corner.y + 1, -1}, {0, 0, 1}, 0.3, 5, error),
+                error);
+        doc->AddShapeObject(box);
+    }
+    return doc;
+}
+#endif
+
+enum class Kind
+{
+    Objects,
+    Mesh,
+    Breps,
+};
+
+const CVexaDoc* Document(Kind kind)
 {
     static const std::unique_ptr<CVexaDoc> many = ManyObjects();
     static const std::unique_ptr<CVexaDoc> big = MillionFaces();
-    return million ? *big : *many;
+#if VEXA_HAS_SHAPES
+    static const std::unique_ptr<CVexaDoc> breps = ManyBreps();
+#else
+    static const std::unique_ptr<CVexaDoc> breps;
+#endif
+    switch (kind)
+    {
+    case Kind::Objects:
+        return many.get();
+    case Kind::Mesh:
+        return big.get();
+    case Kind::Breps:
+        return breps.get();
+    }
+    return nullptr;
+}
+
+std::string FileName(Kind kind, const char* use)
+{
+    const char* names[] = {"-objects.vxd", "-mesh.vxd", "-breps.vxd"};
+    return use + std::string(names[static_cast<int>(kind)]);
 }
 
 bool PlainSave(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -145,10 +197,15 @@ void Report(benchmark::State& state, size_t bytes, double plainSeconds, double s
     }
 }
 
-void BM_DocumentSave(benchmark::State& state, bool million)
+void BM_DocumentSave(benchmark::State& state, Kind kind)
 {
-    const CVexaDoc& doc = Document(million);
-    const std::string path = folder.File(million ? "save-mesh.vxd" : "save-objects.vxd");
+    if (Document(kind) == nullptr)
+    {
+        state.SkipWithError("this build has no CAD kernel");
+        return;
+    }
+    const CVexaDoc& doc = *Document(kind);
+    const std::string path = folder.File(FileName(kind, "save").c_str());
     const std::string plainPath = folder.File("plain.vxd");
     std::vector<uint8_t> bytes;
     std::string error;
@@ -178,11 +235,16 @@ void BM_DocumentSave(benchmark::State& state, bool million)
     Report(state, bytes.size(), plainSeconds, seconds);
 }
 
-void BM_DocumentOpen(benchmark::State& state, bool million)
+void BM_DocumentOpen(benchmark::State& state, Kind kind)
 {
-    const std::string path = folder.File(million ? "open-mesh.vxd" : "open-objects.vxd");
+    if (Document(kind) == nullptr)
+    {
+        state.SkipWithError("this build has no CAD kernel");
+        return;
+    }
+    const std::string path = folder.File(FileName(kind, "open").c_str());
     std::string error;
-    if (!VexaWriteDocument(Document(million), path, error))
+    if (!VexaWriteDocument(*Document(kind), path, error))
     {
         state.SkipWithError(error.c_str());
         return;
@@ -212,9 +274,14 @@ void BM_DocumentOpen(benchmark::State& state, bool million)
 }
 
 // The format alone: the document into bytes in memory.
-void BM_DocumentWrite(benchmark::State& state, bool million)
+void BM_DocumentWrite(benchmark::State& state, Kind kind)
 {
-    const CVexaDoc& doc = Document(million);
+    if (Document(kind) == nullptr)
+    {
+        state.SkipWithError("this build has no CAD kernel");
+        return;
+    }
+    const CVexaDoc& doc = *Document(kind);
     std::vector<uint8_t> bytes;
     std::string error;
     for (auto _ : state)
@@ -230,11 +297,16 @@ void BM_DocumentWrite(benchmark::State& state, bool million)
 }
 
 // The format alone: bytes in memory into a new document.
-void BM_DocumentRead(benchmark::State& state, bool million)
+void BM_DocumentRead(benchmark::State& state, Kind kind)
 {
+    if (Document(kind) == nullptr)
+    {
+        state.SkipWithError("this build has no CAD kernel");
+        return;
+    }
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!VexaWriteDocument(Document(million), bytes, error))
+    if (!VexaWriteDocument(*Document(kind), bytes, error))
     {
         state.SkipWithError(error.c_str());
         return;
@@ -255,13 +327,17 @@ void BM_DocumentRead(benchmark::State& state, bool million)
     Report(state, bytes.size(), 0, 0);
 }
 
-BENCHMARK_CAPTURE(BM_DocumentSave, objects1000, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DocumentSave, mesh1M, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DocumentOpen, objects1000, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DocumentOpen, mesh1M, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DocumentWrite, objects1000, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DocumentWrite, mesh1M, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DocumentRead, objects1000, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DocumentRead, mesh1M, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentSave, objects1000, Kind::Objects)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentSave, mesh1M, Kind::Mesh)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentSave, breps1000, Kind::Breps)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentOpen, objects1000, Kind::Objects)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentOpen, mesh1M, Kind::Mesh)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentOpen, breps1000, Kind::Breps)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentWrite, objects1000, Kind::Objects)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentWrite, mesh1M, Kind::Mesh)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentWrite, breps1000, Kind::Breps)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentRead, objects1000, Kind::Objects)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentRead, mesh1M, Kind::Mesh)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentRead, breps1000, Kind::Breps)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -19,9 +19,13 @@ namespace
 // copied once.
 constexpr size_t kBufferSize = 256 * 1024;
 
-std::string Quoted(const std::string& path)
+// Piece by piece: g++ 12 warns falsely (-Wrestrict) about "\"" + text at -O2 and above.
+std::string Quoted(const std::string& text)
 {
-    return "\"" + path + "\"";
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
 }
 
 std::string SystemReason(int error)

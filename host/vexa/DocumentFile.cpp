@@ -104,9 +104,13 @@ struct UuidHash
 };
 using UuidSet = std::unordered_set<QX_UUID, UuidHash>;
 
+// Piece by piece: g++ 12 warns falsely (-Wrestrict) about "\"" + text at -O2 and above.
 std::string Quoted(const std::string& text)
 {
-    return "\"" + text + "\"";
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
 }
 
 std::string ByteCount(size_t count)
@@ -648,7 +652,7 @@ public:
         }
         catch (const std::exception& e)
         {
-            SetError(Quoted(m_name) + " cannot be read: " + e.what());
+            SetError(Quoted(m_name) + " cannot be read: " + e.what() + ".");
         }
         if (!ok)
         {

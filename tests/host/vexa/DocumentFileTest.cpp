@@ -224,6 +224,15 @@ void PutFile(const std::string& path, const std::vector<uint8_t>& bytes)
               static_cast<std::streamsize>(bytes.size()));
 }
 
+// Piece by piece: g++ 12 warns falsely (-Wrestrict) about "\"" + text at -O2 and above.
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
 // The byte offset an error names ("... at byte 123: ..."), or -1.
 long long OffsetIn(const std::string& error)
 {
@@ -561,7 +570,7 @@ TEST_F(DocumentFileTest, TruncatedAtEveryOffsetIsRefusedWithTheOffset)
         PutFile(File("cut.vxd"),
                 std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(length)));
         EXPECT_EQ(VexaReadDocument(File("cut.vxd"), error), nullptr);
-        EXPECT_THAT(error, HasSubstr("\"" + File("cut.vxd") + "\" is damaged at byte "));
+        EXPECT_THAT(error, HasSubstr(Quoted(File("cut.vxd")) + " is damaged at byte "));
     }
 }
 
@@ -714,7 +723,7 @@ TEST_F(DocumentFileTest, RefusedFilesNameTheFileAndChangeNothingOpen)
     {
         std::string error;
         EXPECT_EQ(VexaReadDocument(File(c.file), error), nullptr) << c.file;
-        EXPECT_THAT(error, HasSubstr("\"" + File(c.file) + "\"")) << c.file;
+        EXPECT_THAT(error, HasSubstr(Quoted(File(c.file)))) << c.file;
         EXPECT_THAT(error, HasSubstr(c.problem)) << c.file;
     }
     EXPECT_EQ(VexaApp().DocumentCount(), documents);
@@ -770,7 +779,7 @@ TEST_F(DocumentFileTest, FailedSaveKeepsThePreviousFile)
         const bool saved = VexaWriteDocument(*c.doc, File(c.target), error);
         setrlimit(RLIMIT_FSIZE, &before);
         EXPECT_FALSE(saved) << c.what;
-        EXPECT_THAT(error, HasSubstr("\"" + File(c.target) + "\" could not be saved: ")) << c.what;
+        EXPECT_THAT(error, HasSubstr(Quoted(File(c.target)) + " could not be saved: ")) << c.what;
         EXPECT_THAT(error, HasSubstr(c.reason)) << c.what;
         EXPECT_EQ(FileBytes(File("doc.vxd")), previous) << c.what;
         EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"doc.vxd", "folder.vxd"})) << c.what;
