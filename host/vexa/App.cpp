@@ -6,6 +6,7 @@
 #include "host/vexa/EventWatcher.h"
 #include "host/vexa/PlugIn.h"
 #include "host/vexa/Utf8.h"
+#include "host/win/Module.h"
 #include "host/win/WideText.h"
 
 #include <algorithm>
@@ -391,9 +392,15 @@ CVexaPlugIn* CVexaApp::LoadPlugIn(const std::string& path, std::string& error)
         for (CVexaCommand* command : std::vector<CVexaCommand*>(load.commands))
             UnregisterCommand(*command);
         m_loading = nullptr;
+        win::DetachOpenedModule(module);
         dlclose(module);
         return refuse(reason);
     };
+
+    // The class library starts the module's application object as the system's loader
+    // would, before the host looks at the module; a refusal closes it again.
+    if (!win::AttachOpenedModule(module))
+        return close("its application object refused to start");
 
     // Exports: found in the module itself, not in a library it links.
     const link_map* own = ModuleOfHandle(module);
@@ -543,6 +550,7 @@ bool CVexaApp::UnloadPlugIn(CVexaPlugIn* plugIn, std::string& error)
         if (inModule(watcher))
             stranded.push_back(watcher);
 
+    win::DetachOpenedModule(module);
     dlclose(module);
 
     int dropped = 0;

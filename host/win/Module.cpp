@@ -483,4 +483,21 @@ void SetModuleHooks(ModuleAttachHook attach, ModuleDetachHook detach)
     M().detach = detach;
 }
 
+bool AttachOpenedModule(void* dlopenHandle)
+{
+    Modules& m = M();
+    std::lock_guard lock(m.mutex);
+    if (!dlopenHandle || !m.attach)
+        return true;
+    return m.attach(BaseOfHandle(dlopenHandle));
+}
+
+void DetachOpenedModule(void* dlopenHandle)
+{
+    Modules& m = M();
+    std::lock_guard lock(m.mutex);
+    if (dlopenHandle && m.detach)
+        m.detach(BaseOfHandle(dlopenHandle));
+}
+
 } // namespace win

@@ -62,5 +62,10 @@ std::vector<std::string> GetModuleSearchPath();
 using ModuleAttachHook = bool (*)(HMODULE module);
 using ModuleDetachHook = void (*)(HMODULE module);
 void SetModuleHooks(ModuleAttachHook attach, ModuleDetachHook detach);
+// For a host that opens a module with dlopen itself (a plug-in loader that needs its own
+// flags and checks): runs the attach hook as LoadLibrary would, false when the module's
+// initialisation refused; the detach hook before the host closes it again.
+bool AttachOpenedModule(void* dlopenHandle);
+void DetachOpenedModule(void* dlopenHandle);
 
 } // namespace win

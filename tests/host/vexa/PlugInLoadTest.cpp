@@ -57,6 +57,7 @@ TEST_F(PlugInLoadTest, UnfitModulesAreRefusedAndClosed)
          "it was built for host SDK version 200512010, this host takes version 200612060", true},
         {"no_plugin", "it constructs no plug-in object", false},
         {"two_plugins", "it constructs 2 plug-in objects, not one", true},
+        {"refusing_app", "its application object refused to start", true},
     };
     for (const Case& c : cases)
     {
