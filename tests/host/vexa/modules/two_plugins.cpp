@@ -1,0 +1,14 @@
+// A module that constructs two plug-in objects.
+#include "TestModule.h"
+
+namespace
+{
+CReportingPlugIn
+    theFirst(u"two_plugins",
+             {0x11111111, 0x2222, 0x4333, {0x84, 0x44, 0x55, 0x55, 0x66, 0x66, 0x77, 0x41}});
+CReportingPlugIn
+    theSecond(u"two_plugins",
+              {0x11111111, 0x2222, 0x4333, {0x84, 0x44, 0x55, 0x55, 0x66, 0x66, 0x77, 0x42}});
+} // namespace
+
+VEXA_TEST_MODULE_EXPORTS(VEXA_SDK_VERSION)
