@@ -76,6 +76,8 @@ class CVexaDoc::Impl
 public:
     static int IndexOf(const CVexaDoc& doc, const QX_UUID& id)
     {
+        if (doc.m_byId.find(id) == doc.m_byId.end())
+            return -1;
         for (size_t i = 0; i < doc.m_objects.size(); ++i)
             if (doc.m_objects[i]->m_attributes.id == id)
                 return static_cast<int>(i);
@@ -99,7 +101,7 @@ public:
         for (;;)
         {
             const QX_UUID id = RandomUuid();
-            if (IndexOf(doc, id) < 0)
+            if (doc.m_byId.find(id) == doc.m_byId.end())
                 return id;
         }
     }
@@ -162,6 +164,7 @@ public:
         object->m_document = &doc;
         CVexaObject* placed = object.get();
         index = std::clamp(index, 0, doc.ObjectCount());
+        doc.m_byId[placed->m_attributes.id] = placed;
         doc.m_objects.insert(doc.m_objects.begin() + index, std::move(object));
         return placed;
     }
@@ -178,6 +181,7 @@ public:
             return nullptr; // a watcher deleted it already
         std::unique_ptr<CVexaObject> owned = std::move(*it);
         doc.m_objects.erase(it);
+        doc.m_byId.erase(going->m_attributes.id);
         Unselect(doc, going);
         owned->m_document = nullptr;
         return owned;
@@ -194,6 +198,7 @@ public:
         CVexaObject* placed = replacement.get();
         std::unique_ptr<CVexaObject> old = std::move(slot);
         slot = std::move(replacement);
+        doc.m_byId[placed->m_attributes.id] = placed;
         std::replace(doc.m_selection.begin(), doc.m_selection.end(),
                      static_cast<const CVexaObject*>(old.get()),
                      static_cast<const CVexaObject*>(placed));
@@ -433,6 +438,7 @@ CVexaDoc::~CVexaDoc()
     m_openStep.reset();
     m_redo.clear();
     m_undo.clear();
+    m_byId.clear();
     m_objects.clear();
 }
 
@@ -446,8 +452,8 @@ const CVexaObject* CVexaDoc::LookupObject(const QX_UUID& id) const
 {
     if (QX_UuidIsNil(id))
         return nullptr;
-    const int index = Impl::IndexOf(*this, id);
-    return index >= 0 ? m_objects[static_cast<size_t>(index)].get() : nullptr;
+    const auto found = m_byId.find(id);
+    return found != m_byId.end() ? found->second : nullptr;
 }
 
 const CVexaObject* CVexaDoc::LookupObjectByName(const char16_t* name) const

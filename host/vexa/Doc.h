@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CVexaDoc;
@@ -208,6 +209,18 @@ public:
 private:
     struct Step;
     struct Change;
+    struct UuidHash
+    {
+        size_t operator()(const QX_UUID& id) const
+        {
+            uint64_t high = (static_cast<uint64_t>(id.Data1) << 32) |
+                            (static_cast<uint64_t>(id.Data2) << 16) | id.Data3;
+            uint64_t low = 0;
+            for (uint8_t b : id.Data4)
+                low = (low << 8) | b;
+            return static_cast<size_t>(high * 0x9E3779B97F4A7C15ull ^ low);
+        }
+    };
     class Impl;
     friend class Impl;
     friend int VexaDetachModuleUserData(CVexaDoc& doc,
@@ -217,6 +230,8 @@ private:
     std::string m_path;
     bool m_modified = false;
     std::vector<std::unique_ptr<CVexaObject>> m_objects;
+    // The objects by identifier: lookups come with every render request.
+    std::unordered_map<QX_UUID, CVexaObject*, UuidHash> m_byId;
     std::vector<const CVexaObject*> m_selection;
     int m_regenCount = 0;
     int m_redrawCount = 0;
