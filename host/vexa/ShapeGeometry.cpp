@@ -41,3 +41,9 @@ const CVexaObject* CVexaDoc::AddShapeObject(const CVexaShape& shape,
         object->m_attributes.id = QX_nil_uuid;
     return AddObject(std::move(object));
 }
+
+const CVexaShape* CVexaObject::Shape() const
+{
+    const auto* geometry = dynamic_cast<const CVexaShapeGeometry*>(m_geometry.get());
+    return geometry != nullptr ? &geometry->shape : nullptr;
+}
