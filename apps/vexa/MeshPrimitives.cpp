@@ -298,39 +298,29 @@ bool MakeConeMesh(const CMeshPrimitiveAxis& placement, double radius1, double ra
     auto sideVertex = [&](double radius, double angle, double z)
     { return builder.Vertex(frame.Point(Ring(radius, angle, z)), sideNormal(angle)); };
 
-    const int bottom = mesh.VertexCount();
-    for (int i = 0; i < segments; ++i)
-        sideVertex(radius1, 2.0 * kPi * i / segments, 0.0);
-    const int top = mesh.VertexCount();
-    for (int i = 0; i < segments; ++i)
-        sideVertex(radius2, 2.0 * kPi * i / segments, height);
+    // A radius of 0 is an apex: one vertex, with the axis as its normal (where the sides'
+    // normals average out), so that the lines from it stay smooth instead of creases.
+    auto ring = [&](double radius, double z)
+    {
+        const int first = mesh.VertexCount();
+        if (radius == 0.0)
+            builder.Vertex(frame.Point({0, 0, z}), frame.Direction({0, 0, z > 0 ? 1.0 : -1.0}));
+        else
+            for (int i = 0; i < segments; ++i)
+                sideVertex(radius, 2.0 * kPi * i / segments, z);
+        return first;
+    };
+    const int bottom = ring(radius1, 0.0);
+    const int top = ring(radius2, height);
     for (int i = 0; i < segments; ++i)
     {
         const int next = (i + 1) % segments;
         if (radius2 == 0.0)
-            builder.Triangle(bottom + i, bottom + next, top + i);
+            builder.Triangle(bottom + i, bottom + next, top);
         else if (radius1 == 0.0)
-            builder.Triangle(bottom + i, top + next, top + i);
+            builder.Triangle(bottom, top + next, top + i);
         else
             builder.Quad(bottom + i, bottom + next, top + next, top + i);
-    }
-    // An apex gets one vertex per segment (the triangles above each use their own), so
-    // each keeps the normal of its side; here they are rotated half a segment so the apex
-    // normal sits between the two base corners.
-    if (radius2 == 0.0 || radius1 == 0.0)
-    {
-        const int apexRing = radius2 == 0.0 ? top : bottom;
-        const double z = radius2 == 0.0 ? height : 0.0;
-        for (int i = 0; i < segments; ++i)
-        {
-            const double angle = 2.0 * kPi * (i + 0.5) / segments;
-            const Vec n = Unit(sideNormal(angle));
-            mesh.m_vertexNormals[apexRing + i] = QX_3fVector{
-                static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)};
-            const Vec p = frame.Point({0, 0, z});
-            mesh.m_vertices[apexRing + i] = QX_3fPoint{
-                static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
-        }
     }
     if (radius1 > 0.0)
         Cap(builder, frame, radius1, 0.0, segments, false);
@@ -357,27 +347,23 @@ bool MakeSphereMesh(const QX_3dPoint& centre, double radius, int segments, QX_Me
         return Vec{std::sin(polar) * std::cos(angle), std::sin(polar) * std::sin(angle),
                    std::cos(polar)};
     };
-    // Poles get one vertex per segment, so each pole triangle has a corner of its own.
-    const int north = mesh.VertexCount();
-    for (int i = 0; i < segments; ++i)
-        builder.Vertex(frame.Point({0, 0, radius}), {0, 0, 1});
+    // One vertex per pole, so that the lines from it are smooth, not creases.
+    const int north = builder.Vertex(frame.Point({0, 0, radius}), frame.Direction({0, 0, 1}));
     const int firstRing = mesh.VertexCount();
     for (int ring = 1; ring < rings; ++ring)
         for (int i = 0; i < segments; ++i)
         {
             const Vec n = point(ring, 2.0 * kPi * i / segments);
-            builder.Vertex(frame.Point(n * radius), n);
+            builder.Vertex(frame.Point(n * radius), frame.Direction(n));
         }
-    const int south = mesh.VertexCount();
-    for (int i = 0; i < segments; ++i)
-        builder.Vertex(frame.Point({0, 0, -radius}), {0, 0, -1});
+    const int south = builder.Vertex(frame.Point({0, 0, -radius}), frame.Direction({0, 0, -1}));
     auto at = [&](int ring, int i) { return firstRing + (ring - 1) * segments + i % segments; };
     for (int i = 0; i < segments; ++i)
     {
-        builder.Triangle(north + i, at(1, i), at(1, i + 1));
+        builder.Triangle(north, at(1, i), at(1, i + 1));
         for (int ring = 1; ring + 1 < rings; ++ring)
             builder.Quad(at(ring, i), at(ring + 1, i), at(ring + 1, i + 1), at(ring, i + 1));
-        builder.Triangle(at(rings - 1, i), south + i, at(rings - 1, i + 1));
+        builder.Triangle(at(rings - 1, i), south, at(rings - 1, i + 1));
     }
     builder.Finish();
     return true;

@@ -135,7 +135,8 @@ int RunCommands(CVexaSession& session, const std::string& text)
         const std::string line = text.substr(begin, end == std::string::npos ? end : end - begin);
         if (!SplitScriptLine(line, statements, error))
         {
-            std::cerr << "-c: " << error << '\n';
+            // Reported as the line it would have been, by the session's own reading.
+            session.RunLine(line, static_cast<int>(statements.size() + 1));
             return vexa_exit_failed;
         }
         if (end == std::string::npos)
