@@ -11,6 +11,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vexatest
@@ -196,6 +197,10 @@ CTerminalSession::~CTerminalSession()
 
 void CTerminalSession::Send(const std::string& text)
 {
+    // A person reads the prompt before typing. Typing ahead of it races with the line
+    // editor switching the terminal to raw mode, where the kernel echoes keys twice and
+    // takes Ctrl-D as the end of input for the editor's next read as well.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     size_t written = 0;
     while (written < text.size())
     {
