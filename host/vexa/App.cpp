@@ -84,9 +84,13 @@ std::string UuidText(const QX_UUID& id)
     return vexa::ToUtf8(QX_UuidToString(id));
 }
 
+// Appended piece by piece: g++ 12 warns falsely (-Wrestrict) about "x" + string at -O3.
 std::string Quoted(const char16_t* text)
 {
-    return "\"" + vexa::ToUtf8(text != nullptr ? text : u"") + "\"";
+    std::string quoted(1, '"');
+    quoted += vexa::ToUtf8(text != nullptr ? text : u"");
+    quoted += '"';
+    return quoted;
 }
 
 } // namespace

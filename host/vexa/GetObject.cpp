@@ -48,14 +48,25 @@ std::u16string TypeNames(unsigned int mask)
 std::u16string Describe(const CVexaDoc& doc, const CVexaObject& object)
 {
     const std::u16string& name = object.Attributes().name.Str();
-    std::u16string text;
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) about u"x" + string at -O3.
+    std::u16string text = u"The object ";
     if (!name.empty())
-        text = u"\"" + name + u"\"";
+    {
+        text += u'"';
+        text += name;
+        text += u'"';
+    }
     else
         for (int i = 0; i < doc.ObjectCount(); ++i)
             if (doc.ObjectAt(i) == &object)
-                text = u"#" + vexa::FromUtf8(std::to_string(i));
-    return u"The object " + text + u" (" + TypeName(object.ObjectType()) + u")";
+            {
+                text += u'#';
+                text += vexa::FromUtf8(std::to_string(i));
+            }
+    text += u" (";
+    text += TypeName(object.ObjectType());
+    text += u')';
+    return text;
 }
 
 } // namespace
