@@ -16,12 +16,14 @@ std::unique_ptr<CVexaDoc> ReadDocumentFile(const std::string& path, std::string&
 #endif
 }
 
-bool WriteDocumentFile(const CVexaDoc& doc, const std::string& path, std::string& error)
+bool WriteDocumentFile(const CVexaDoc& doc, const std::string& path, std::string& error,
+                       std::vector<std::string>& warnings)
 {
 #if VEXA_HAVE_DOCUMENT_FILES
-    return VexaWriteDocument(doc, path, error);
+    return VexaWriteDocument(doc, path, error, &warnings);
 #else
     (void)doc;
+    (void)warnings;
     error = "cannot save " + path + ": this build of the host has no document files";
     return false;
 #endif

@@ -240,7 +240,7 @@ bool RunOpen(CHostContext&, CHostCall& call)
     return true;
 }
 
-bool RunSave(CHostContext&, CHostCall& call)
+bool RunSave(CHostContext& context, CHostCall& call)
 {
     const CCommandArgs args(call.args);
     std::string error;
@@ -250,7 +250,11 @@ bool RunSave(CHostContext&, CHostCall& call)
     const std::string path = args.Plain().empty() ? doc.Path() : args.Plain()[0];
     if (path.empty())
         return call.Fail("the document has no file yet: give one (save FILE)");
-    if (!WriteDocumentFile(doc, path, error))
+    std::vector<std::string> warnings;
+    const bool written = WriteDocumentFile(doc, path, error, warnings);
+    for (const std::string& warning : warnings)
+        context.message("warning", warning);
+    if (!written)
         return call.Fail(error);
     doc.SetPath(path);
     doc.SetModified(false);
