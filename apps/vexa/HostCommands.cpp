@@ -1222,6 +1222,14 @@ bool RunHelp(CHostContext&, CHostCall& call)
     if (args.Plain().empty())
     {
         call.lines = CommandListText();
+        CJson commands = CJson::MakeArray();
+        for (const CHostCommand& command : HostCommands())
+            commands.Append(command.name);
+        CVexaApp& app = VexaApp();
+        for (int i = 0; i < app.CommandCount(); ++i)
+            if (!app.Command(i)->IsHidden())
+                commands.Append(std::u16string(app.Command(i)->CommandName()));
+        call.result.Set("commands", std::move(commands));
         return true;
     }
     const std::string& name = args.Plain()[0];
@@ -1233,6 +1241,7 @@ bool RunHelp(CHostContext&, CHostCall& call)
         for (std::string line; std::getline(details, line);)
             call.lines.push_back("  " + line);
         call.result.Set("usage", command->usage);
+        call.result.Set("summary", command->summary);
         return true;
     }
     if (CVexaCommand* command = VexaApp().FindCommand(FromUtf8(name).c_str()))

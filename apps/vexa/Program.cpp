@@ -227,11 +227,14 @@ int RunVexaProgram(int argc, char** argv)
                                                : arguments.script;
     options.out = &std::cout;
     options.err = &std::cerr;
+    // Prompts show only where a person reads them: lines piped in answer them unseen.
+    const bool person = isatty(STDIN_FILENO) != 0;
     if (terminalMode)
-        options.readLine = [&terminal](const std::string& prompt) -> std::optional<std::string>
+        options.readLine = [&terminal,
+                            person](const std::string& prompt) -> std::optional<std::string>
         {
             std::string line;
-            if (terminal.ReadLine(prompt, line) != CTerminal::Read::Line)
+            if (terminal.ReadLine(person ? prompt : std::string(), line) != CTerminal::Read::Line)
                 return std::nullopt;
             return line;
         };

@@ -302,11 +302,14 @@ struct CVexaSession::Impl
             names += (names.empty() ? "" : "/") + std::string(button.first);
         if (options.interactive && box.buttons.size() > 1 && options.readLine)
         {
+            // The question goes out as the prompt, so that it shows only where a person
+            // reads the terminal (and never inside the JSON lines of a pipe).
+            const std::string question = ToUtf8(caption) + ": " + ToUtf8(text) + " " + names +
+                                         " <" + box.buttons[box.defaultButton].first + ">: ";
+            std::string hint;
             for (;;)
             {
-                Out() << ToUtf8(caption) << ": " << ToUtf8(text) << '\n' << std::flush;
-                const std::optional<std::string> answer =
-                    options.readLine(names + " <" + box.buttons[box.defaultButton].first + ">: ");
+                const std::optional<std::string> answer = options.readLine(hint + question);
                 if (!answer)
                 {
                     // End of input presses Cancel where there is one, as Escape would.
@@ -329,8 +332,8 @@ struct CVexaSession::Impl
                     }
                 if (found)
                     break;
-                Out() << "Answer " << names << ", or press Enter for "
-                      << box.buttons[box.defaultButton].first << ".\n";
+                hint = "Answer " + names + ", or press Enter for " +
+                       box.buttons[box.defaultButton].first + ". ";
             }
         }
         CJson extra = CJson::MakeObject();

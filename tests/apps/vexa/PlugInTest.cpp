@@ -171,3 +171,24 @@ TEST(VexaPlugIn, MessageBoxesAnswerTheirDefaultInScripts)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(VexaPlugIn, PipedLinesAnswerPromptsWithoutBreakingJson)
+{
+    // Lines piped in are a session like the terminal's: what a command line leaves open is
+    // asked, and the next lines answer, but no prompt text lands among the JSON lines.
+    CTestFolder folder;
+    const CRun run = RunVexa({"--json", "--plugin", Prompts()}, folder.Path(),
+                             "make box as=mesh\nTestAsk\n#0\n2\nTestMessageBox\nyes\nlist\n");
+    const std::vector<json> all = JsonLines(run.out); // fails on a line that is no JSON
+    const std::vector<json> lines = ResultLines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out;
+    EXPECT_EQ(lines[2]["prompts"][0]["from"], "person");
+    EXPECT_EQ(lines[2]["prompts"][1]["answer"], "2");
+    EXPECT_EQ(lines[3]["messages"][1]["answer"], "Yes");
+    EXPECT_EQ(lines[4]["objects"][0]["name"], "asked 2");
+}
+
+} // namespace

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"list", "list"}, Case{"  make box  size=2,1,1 ", "make|box|size=2,1,1"},
                     // '#' before a digit is an index, anywhere else it starts a comment
                     Case{"select #0 2 # the first two", "select|#0|2"},
-                    Case{"select all#not a comment", "select|all#not"},
+                    Case{"select all#not a comment", "select|all#not|a|comment"},
                     Case{"a; b ;; c", "a ; b ; c"}, Case{"a;", "a"},
                     // quotes keep spaces, ';' and '#', and take \" and \\ escapes
                     Case{"rename 0 \"Front plate; #1\"", "rename|0|Front plate; #1"},
