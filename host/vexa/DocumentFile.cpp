@@ -41,12 +41,16 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <new>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <type_traits>
 #include <unistd.h>
 #include <unordered_set>
@@ -159,6 +163,120 @@ public:
     std::string storedText;
     std::string rewrittenText;
 };
+
+// The CAD kernel reads its own text without guarding against damage: a trimmed surface
+// whose basis is of an unknown kind, for one, makes it follow a null pointer, which no
+// exception handler catches. A document's shape texts are therefore first read, written
+// again and let go in a child process, which may crash or hang on its own; only when it
+// got through them all does this process read them. The child tells which text it is at,
+// so a crash names the text that caused it. False with `failed` the index of the text (or
+// texts.size() when the child could not be run) and the reason.
+bool CheckShapeTexts(const std::vector<const std::string*>& texts, size_t& failed,
+                     std::string& reason)
+{
+    constexpr uint32_t kDone = 0xFFFFFFFFu;
+    failed = texts.size();
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+    {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child < 0)
+    {
+        reason = std::strerror(errno);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return false;
+    }
+    if (child == 0)
+    {
+        // Whatever the kernel does wrong ends this process and nothing else: no handler of
+        // the parent's (crash reporters, sanitizers) may run here.
+        for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE})
+            std::signal(signal, SIG_DFL);
+        ::close(pipeFds[0]);
+        for (uint32_t i = 0; i < texts.size(); ++i)
+        {
+            if (::write(pipeFds[1], &i, sizeof i) != sizeof i)
+                ::_exit(2);
+            std::string error;
+            CVexaShape shape = CVexaShape::FromText(*texts[i], error);
+            if (!shape.IsNull())
+                (void)shape.ToText();
+        }
+        const ssize_t written = ::write(pipeFds[1], &kDone, sizeof kDone);
+        ::_exit(written == sizeof kDone ? 0 : 2);
+    }
+    ::close(pipeFds[1]);
+
+    // A text gets a few seconds, and more the longer it is; the kernel reads megabytes of
+    // text a second.
+    auto allowance = [&](size_t index)
+    {
+        const size_t megabytes = index < texts.size() ? texts[index]->size() >> 20 : 0;
+        return std::chrono::steady_clock::now() + std::chrono::seconds(5 + megabytes);
+    };
+    size_t started = texts.size();
+    bool done = false, timedOut = false;
+    auto deadline = allowance(0);
+    uint8_t message[4];
+    size_t have = 0;
+    for (;;)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd waiting = {pipeFds[0], POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+        {
+            timedOut = true;
+            ::kill(child, SIGKILL);
+            break;
+        }
+        const ssize_t n = ::read(pipeFds[0], message + have, sizeof message - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        have += static_cast<size_t>(n);
+        if (have < sizeof message)
+            continue;
+        have = 0;
+        uint32_t value = 0;
+        std::memcpy(&value, message, sizeof value);
+        if (value == kDone)
+            done = true;
+        else
+        {
+            started = value;
+            deadline = allowance(started);
+        }
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    pid_t waited = 0;
+    do
+        waited = ::waitpid(child, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    // A program that reaps its children itself leaves nothing to wait for; the last message
+    // tells then.
+    const bool exitedWell = waited != child || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (done && exitedWell)
+        return true;
+    failed = started < texts.size() ? started : 0;
+    if (timedOut)
+        reason = "the CAD kernel does not finish reading the shape's text";
+    else if (waited == child && WIFSIGNALED(status))
+        reason = "the CAD kernel crashes reading the shape's text (signal " +
+                 std::to_string(WTERMSIG(status)) + ")";
+    else
+        reason = "the CAD kernel fails reading the shape's text";
+    return false;
+}
 
 const QX_ClassId CShapeTextRecord::ClassRecord(
     "CVexaShapeTextRecord", "QX_UserData",
@@ -678,12 +796,12 @@ private:
                 if (m_in.BytesRemaining() != 0)
                     return Fail(m_in.Position(), "the document ends, but the file goes on for " +
                                                      ByteCount(m_in.BytesRemaining()));
-                return true;
+                return AddObjects(doc);
             }
             if (record.tag != kObjectTag)
                 return Fail(record.start,
                             "a record \"" + TagText(record.tag) + "\" stands where objects belong");
-            if (!Object(doc, record, ids) || !EndRecord(record))
+            if (!Object(record, ids) || !EndRecord(record))
                 return false;
         }
     }
@@ -958,23 +1076,10 @@ private:
         if (!Bytes(text.data(), text.size(), "the shape's text"))
             return false;
 #if VEXA_HAS_SHAPES
-        std::string reason;
-        CVexaShape shape = CVexaShape::FromText(text, reason);
-        if (shape.IsNull())
-            return Fail(at, "the CAD kernel refuses the shape's text (" + reason + ")");
-        if (shape.ObjectType() != type)
-            return Fail(typeAt, "the object is stored as type " + std::to_string(type) +
-                                    ", but its shape makes type " +
-                                    std::to_string(shape.ObjectType()));
-        auto shapeGeometry = std::make_unique<CVexaShapeGeometry>(shape);
-        std::string rewritten = shapeGeometry->shape.ToText();
-        if (rewritten != text)
-        {
-            auto kept = std::make_unique<CShapeTextRecord>(std::move(text), std::move(rewritten));
-            if (!shapeGeometry->AttachUserData(kept.get()))
-                throw std::bad_alloc();
-            kept.release();
-        }
+        // The shape comes once every record has been read (ReadShapes); its records hang on
+        // the geometry meanwhile.
+        auto shapeGeometry = std::make_unique<CVexaShapeGeometry>();
+        m_shapes.push_back({shapeGeometry.get(), at, typeAt, type, std::move(text)});
         geometry = std::move(shapeGeometry);
         return true;
 #else
@@ -997,7 +1102,7 @@ private:
                             std::to_string(m_in.Position()) + ")");
     }
 
-    bool Object(CVexaDoc& doc, const Record& record, UuidSet& ids)
+    bool Object(const Record& record, UuidSet& ids)
     {
         QX_ObjectAttributes attributes;
         size_t idAt = 0;
@@ -1039,14 +1144,89 @@ private:
         if (!UserData(*object, "the object"))
             return false;
         object->SetHistory(history.get());
-        if (doc.AddObject(std::move(object)) == nullptr)
-            return Fail(record.start, "the document refuses the object: " + doc.LastError());
+        m_objects.push_back({std::move(object), record.start});
         return true;
     }
+
+    // The objects go into the document once their shapes are read.
+    bool AddObjects(CVexaDoc& doc)
+    {
+        if (!ReadShapes())
+            return false;
+        for (PendingObject& pending : m_objects)
+            if (doc.AddObject(std::move(pending.object)) == nullptr)
+                return Fail(pending.recordStart,
+                            "the document refuses the object: " + doc.LastError());
+        return true;
+    }
+
+    bool ReadShapes()
+    {
+#if VEXA_HAS_SHAPES
+        if (m_shapes.empty())
+            return true;
+        std::vector<const std::string*> texts;
+        for (const PendingShape& pending : m_shapes)
+            texts.push_back(&pending.text);
+        size_t failed = 0;
+        std::string reason;
+        if (!CheckShapeTexts(texts, failed, reason))
+        {
+            if (failed >= m_shapes.size())
+            {
+                SetError(Quoted(m_name) + " cannot be read: its shapes cannot be checked (" +
+                         reason + ").");
+                return false;
+            }
+            return Fail(m_shapes[failed].textAt, reason);
+        }
+        for (PendingShape& pending : m_shapes)
+        {
+            std::string problem;
+            CVexaShape shape = CVexaShape::FromText(pending.text, problem);
+            if (shape.IsNull())
+                return Fail(pending.textAt,
+                            "the CAD kernel refuses the shape's text (" + problem + ")");
+            if (shape.ObjectType() != pending.type)
+                return Fail(pending.typeAt,
+                            "the object is stored as type " + std::to_string(pending.type) +
+                                ", but its shape makes type " + std::to_string(shape.ObjectType()));
+            pending.geometry->shape = std::move(shape);
+            std::string rewritten = pending.geometry->shape.ToText();
+            if (rewritten != pending.text)
+            {
+                auto kept = std::make_unique<CShapeTextRecord>(std::move(pending.text),
+                                                               std::move(rewritten));
+                if (!pending.geometry->AttachUserData(kept.get()))
+                    throw std::bad_alloc();
+                kept.release();
+            }
+        }
+#endif
+        return true;
+    }
+
+    struct PendingObject
+    {
+        std::unique_ptr<CVexaObject> object;
+        size_t recordStart = 0;
+    };
 
     CVexaDocumentInput& m_in;
     std::string m_name;
     std::string m_error;
+    std::vector<PendingObject> m_objects;
+#if VEXA_HAS_SHAPES
+    struct PendingShape
+    {
+        CVexaShapeGeometry* geometry = nullptr; // owned by its object
+        size_t textAt = 0;                      // offset of the text's byte count
+        size_t typeAt = 0;
+        int type = 0;
+        std::string text;
+    };
+    std::vector<PendingShape> m_shapes;
+#endif
 };
 
 std::unique_ptr<CVexaDoc> VexaReadDocument(const void* bytes, size_t size, const std::string& name,

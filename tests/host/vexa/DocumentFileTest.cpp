@@ -836,6 +836,31 @@ TEST_F(DocumentFileTest, DamagedShapeIsRefusedAtItsOffset)
     EXPECT_EQ(OffsetIn(error), static_cast<long long>(type)) << error;
     EXPECT_THAT(error, HasSubstr("stored as type 8, but its shape makes type 16"));
 }
+// A text that the kernel cannot read without crashing (a trimmed surface whose basis is of a
+// kind it does not have) is refused, and this process goes on.
+TEST_F(DocumentFileTest, ShapeTextThatCrashesTheKernelIsRefused)
+{
+    CVexaDoc& doc = NewDoc();
+    std::string error;
+    ASSERT_NE(doc.AddShapeObject(CVexaShape::Box({0, 0, 0}, 1, 1, 1, error)), nullptr) << error;
+    const std::vector<uint8_t> whole = Write(doc);
+    std::string bytes(whole.begin(), whole.end());
+    const size_t object = bytes.find("OBJT");
+    const size_t type = object + 12 + 16 + 4 + 4 + 4 + 4 + 1;
+    const size_t surface = bytes.find('\n', bytes.find("Surfaces ", type)) + 1;
+    ASSERT_EQ(bytes.compare(surface, 2, "1 "), 0) << "the box's first surface is a plane";
+    bytes.insert(surface + 1, "0"); // plane (1) becomes trimmed (10) around a basis of kind 0
+    std::vector<uint8_t> damaged(bytes.begin(), bytes.end());
+    int32_t textSize = 0;
+    std::memcpy(&textSize, damaged.data() + type + 4, 4);
+    PutInt(damaged, type + 4, textSize + 1);
+    damaged[object + 4] += 1; // the record's length
+
+    EXPECT_EQ(Read(damaged, error), nullptr);
+    EXPECT_EQ(OffsetIn(error), static_cast<long long>(type + 4)) << error;
+    EXPECT_THAT(error, HasSubstr("the CAD kernel crashes reading the shape's text"));
+    EXPECT_NE(Read(whole, error), nullptr) << error;
+}
 #endif
 
 // A save keeps the permissions of the file it replaces, and saving through a link replaces
