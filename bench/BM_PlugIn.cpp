@@ -5,8 +5,9 @@
 //   BM_CacheMiss            the same request after the object's entry was dropped: join,
 //                           softening run, triangles, storing
 //   BM_SofteningJob10k      the softening job alone on the same joined mesh
-//   BM_RenderPass/cold      a render pass over 1,000 breps with softening on, every object
-//                           softened anew (the cache emptied before each pass)
+//   BM_RenderPass/cold      a render pass over 1,000 of the CAD kernel's cylinders (three
+//                           render meshes each) with softening on, every object softened anew
+//                           (the cache emptied before each pass)
 //   BM_RenderPass/warm      the same pass with every softened mesh cached
 //   BM_RenderPass/unloaded  the same document without the plug-in: own render meshes
 #include "bench/MeshGenerators.h"
@@ -24,13 +25,16 @@
 #include "host/vexa/Geometry.h"
 #include "host/vexa/Object.h"
 #include "host/vexa/PlugIn.h"
+#include "host/vexa/Shape.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -96,14 +100,38 @@ private:
 class CScene
 {
 public:
+    // Copies of one mesh as breps.
     CScene(const QX_Mesh& mesh, int objects, bool loadPlugIn)
     {
-        VexaApp().SetPrintFunction([](const std::u16string&) {});
         m_doc = &VexaApp().NewDocument();
         const auto shared = std::make_shared<const QX_Mesh>(mesh);
         for (int i = 0; i < objects; ++i)
             m_doc->AddObject(std::make_unique<CVexaObject>(
                 std::make_unique<CBenchBrepGeometry>(shared), QX_ObjectAttributes()));
+        Start(loadPlugIn);
+    }
+    // Copies of one kernel shape, tessellated once each.
+    CScene(const CVexaShape& shape, int objects, bool loadPlugIn)
+    {
+        m_doc = &VexaApp().NewDocument();
+        for (int i = 0; i < objects; ++i)
+        {
+            const CVexaObject* object = m_doc->AddShapeObject(shape);
+            if (object == nullptr)
+            {
+                std::fprintf(stderr, "%s\n", m_doc->LastError().c_str());
+                std::exit(1);
+            }
+            object->CreateMeshes(CVexaObject::render_mesh, m_doc->RenderMeshParameters(), true);
+        }
+        // The kernel's meshing threads spin for a while after their work; they would take
+        // turns with the timed passes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Start(loadPlugIn);
+    }
+    void Start(bool loadPlugIn)
+    {
+        VexaApp().SetPrintFunction([](const std::u16string&) {});
         m_source = std::make_unique<CDocumentSource>(*m_doc);
         m_viewport = CVxMoxViewport(1600, 1200, QX_Xform(1.0), m_source.get());
         if (!loadPlugIn)
@@ -218,16 +246,14 @@ void BM_SofteningJob10k(benchmark::State& state)
 }
 BENCHMARK(BM_SofteningJob10k)->Unit(benchmark::kMillisecond);
 
-// A tessellated part of 128 faces: a cylinder of 32 segments with creased rims.
-const QX_Mesh& SmallPart()
+const CVexaShape& Cylinder()
 {
-    static const QX_Mesh mesh = []
+    static const CVexaShape shape = []
     {
-        QX_Mesh part;
-        bench::AppendCylinder(part, 32, 2, QX_3fPoint(0, 0, 0));
-        return part;
+        std::string error;
+        return CVexaShape::Cylinder(QX_3dPoint(0, 0, 0), QX_3dVector(0, 0, 1), 1, 2, error);
     }();
-    return mesh;
+    return shape;
 }
 
 enum PassKind
@@ -240,7 +266,7 @@ enum PassKind
 void BM_RenderPass(benchmark::State& state)
 {
     const auto kind = static_cast<PassKind>(state.range(0));
-    CScene scene(SmallPart(), 1000, kind != Unloaded);
+    CScene scene(Cylinder(), 1000, kind != Unloaded);
     CVxMoxRenderPass pass;
     pass.Run(scene.Source(), scene.Viewport(), QX_nil_uuid);
     for (auto _ : state)
@@ -254,6 +280,7 @@ void BM_RenderPass(benchmark::State& state)
         (kind == Unloaded && counts.ownMeshes != 1000))
         state.SkipWithError("the pass did not do what its name says");
     state.counters["objects"] = counts.objects;
+    state.counters["meshes"] = counts.meshes;
     state.counters["builds"] = counts.builds;
     state.counters["per_object"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 1000,

@@ -207,8 +207,15 @@ std::optional<std::u16string> GetOptionLine(const char16_t* prompt)
     case CVexaAnswer::Kind::Nothing:
         return std::u16string();
     case CVexaAnswer::Kind::Name:
-    case CVexaAnswer::Kind::Text:
         return answer.text;
+    case CVexaAnswer::Kind::Text:
+    {
+        // A person's line, as the channel reads lines for other prompts.
+        const std::optional<std::string> narrow = Ascii(Lower(answer.text));
+        if (narrow == "cancel")
+            return std::nullopt;
+        return answer.text;
+    }
     case CVexaAnswer::Kind::Number:
         return NumberText(answer.number);
     case CVexaAnswer::Kind::Index:

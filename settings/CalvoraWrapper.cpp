@@ -1,6 +1,7 @@
 #include "settings/CalvoraWrapper.h"
 
 #include "host/mox/CustomRenderMeshManager.h"
+#include "host/win/WideText.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SimpleXMLSection.h"
 #include "ulx/text/String.h"
@@ -13,9 +14,9 @@
 namespace
 {
 
-// Whether a stored name is the key, without regard to case. Keys are ASCII, and no other
-// character folds to an ASCII one, so names of another length never match and the common
-// case needs no folding table; the rest is the XML library's comparison.
+// Whether a stored name is the key, without regard to case as the XML library compares
+// names. Folding never changes a name's length, so names of another length never match:
+// most names are told apart without folding a character.
 bool IsKey(const CUlxString& name, const char16_t* key, int keyLength)
 {
     if (name.Length() != keyLength)
@@ -23,14 +24,7 @@ bool IsKey(const CUlxString& name, const char16_t* key, int keyLength)
     const char16_t* text = name.Text();
     for (int i = 0; i < keyLength; ++i)
     {
-        char16_t a = text[i], b = key[i];
-        if (a == b)
-            continue;
-        if (a >= u'A' && a <= u'Z')
-            a = static_cast<char16_t>(a - u'A' + u'a');
-        if (b >= u'A' && b <= u'Z')
-            b = static_cast<char16_t>(b - u'A' + u'a');
-        if (a != b)
+        if (text[i] != key[i] && win::ToWLower(text[i]) != win::ToWLower(key[i]))
             return false;
     }
     return true;
@@ -44,18 +38,12 @@ int KeyLength(const char16_t* key)
     return length;
 }
 
-// The child named key, found as FindChild finds it, but without the folding of every
-// character of every name on the way: the wrapper is asked for each object of each render
-// pass.
+// The child named key, found as FindChild finds it, but without folding every character of
+// every name on the way: the wrapper is asked for each object of each render pass.
 CUlx_XMLNode* Child(const CUlx_XMLNode* node, const char16_t* key)
 {
     if (node == nullptr)
         return nullptr;
-    bool ascii = true;
-    for (const char16_t* c = key; *c != 0; ++c)
-        ascii = ascii && *c < 0x80;
-    if (!ascii)
-        return node->FindChild(key);
     const int length = KeyLength(key);
     CUlx_XMLNode::CChildIterator children(node);
     while (CUlx_XMLNode* child = children.Next())

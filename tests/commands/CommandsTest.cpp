@@ -5,6 +5,8 @@
 #include "host/vexa/Command.h"
 #include "host/vexa/EventWatcher.h"
 #include "host/vexa/Shape.h"
+#include "host/win/Module.h"
+#include "host/win/afx/WinApp.h"
 
 #include <algorithm>
 
@@ -253,6 +255,30 @@ TEST_F(CommandsTest, ExtractFromAKernelCylinder)
     EXPECT_TRUE(AllTriangles(*added));
 }
 
+// This test verifies that ExtractSoftenedEdgeMesh runs with the class library's resource
+// context switched to the module, so that its own resources are found first, and switches
+// it back when it returns.
+TEST_F(CommandsTest, ExtractRunsInTheModulesResourceContext)
+{
+    const CVexaObject* brep = AddShape();
+    const win::HMODULE module = win::GetModuleHandle(u"Calvora.vxp");
+    ASSERT_NE(module, nullptr);
+    const win::HINSTANCE before = win::AfxGetResourceHandle();
+    ASSERT_NE(before, module);
+    win::HINSTANCE during = nullptr;
+    const CVexaUserInput::PromptFunction previous = Input().SetPromptFunction(
+        [&](const CVexaPromptRequest&) -> std::optional<std::u16string>
+        {
+            during = win::AfxGetResourceHandle();
+            return u"#0";
+        });
+    EXPECT_EQ(Run(u"ExtractSoftenedEdgeMesh"), CVexaCommand::success);
+    Input().SetPromptFunction(previous);
+    EXPECT_EQ(during, module) << "asked for the pick inside the module's context";
+    EXPECT_EQ(win::AfxGetResourceHandle(), before) << "switched back";
+    EXPECT_NE(brep, nullptr);
+}
+
 // This test verifies that an object whose render meshes were not made yet gets them made
 // with its own parameters, and that with "unweld" no vertex of the new mesh is shared.
 TEST_F(CommandsTest, ExtractMakesMissingRenderMeshesAndUnwelds)
@@ -303,6 +329,19 @@ TEST_F(CommandsTest, ExtractPickAndFailures)
 
     EXPECT_EQ(Run(u"ExtractSoftenedEdgeMesh", {Pick(mesh)}), CVexaCommand::success);
     EXPECT_EQ(Doc().ObjectCount(), objects + 1);
+
+    // Render meshes without normals cannot be softened: nothing unsoftened is added.
+    auto geometry = std::make_unique<CTestShapeGeometry>(QX_BrepObject, QX_3fPoint(5, 0, 0), 1);
+    geometry->normals = false;
+    QX_ObjectAttributes attributes;
+    attributes.name = u"Bare";
+    const CVexaObject* bare =
+        Doc().AddObject(std::make_unique<CVexaObject>(std::move(geometry), attributes));
+    objects = Doc().ObjectCount();
+    printed.clear();
+    EXPECT_EQ(Run(u"ExtractSoftenedEdgeMesh", {Pick(bare)}), CVexaCommand::failure);
+    EXPECT_TRUE(PrintedContains(u"the render meshes of \"Bare\" could not be softened"));
+    EXPECT_EQ(Doc().ObjectCount(), objects);
 }
 
 } // namespace

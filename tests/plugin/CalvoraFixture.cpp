@@ -2,6 +2,7 @@
 
 #include "host/quxel/MemoryArchive.h"
 #include "host/vexa/Command.h"
+#include "host/win/Debug.h"
 
 namespace calvoratest
 {
@@ -73,6 +74,8 @@ bool CTestShapeGeometry::MakeRenderMeshes(const QX_MeshParameters&,
         QX_Mesh& side = *sides[static_cast<size_t>(i)];
         for (int v = 0; v < side.VertexCount(); ++v)
             side.m_vertices[v] = side.m_vertices[v] + side.m_vertexNormals[v] * gap;
+        if (!normals)
+            side.m_vertexNormals.Empty();
         meshes.push_back(std::move(sides[static_cast<size_t>(i)]));
     }
     return !meshes.empty();
@@ -215,6 +218,7 @@ void CalvoraTest::SetUp()
     m_moxObjectsBefore = CVxMoxObject::LiveObjectCount();
     m_previousPrint =
         VexaApp().SetPrintFunction([this](const std::u16string& text) { printed.push_back(text); });
+    m_previousDebug = win::SetDebugOutputSink([](const std::u16string&) {});
     VexaApp().UserInput().ClearHistory();
     modulePath = ModulePath();
     std::string error;
@@ -236,6 +240,7 @@ void CalvoraTest::TearDown()
     app.UserInput().ClearAnswers();
     app.UserInput().ClearHistory();
     app.SetPrintFunction(m_previousPrint);
+    win::SetDebugOutputSink(m_previousDebug);
 }
 
 CVexaDoc& CalvoraTest::Doc()

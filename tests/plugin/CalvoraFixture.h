@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ public:
     // Each side moved out along its normal by this much, so that neighbouring sides meet
     // only after a weld.
     float gap = 0.0f;
+    // False: render meshes without vertex normals, which cannot be softened.
+    bool normals = true;
     // How often the host asked for render meshes, over all copies.
     static inline int meshRequests = 0;
 };
@@ -128,6 +131,8 @@ protected:
 
 private:
     CVexaApp::PrintFunction m_previousPrint;
+    // The module writes one debugger line when it unloads; the tests keep it off stderr.
+    std::function<void(const std::u16string&)> m_previousDebug;
     std::unique_ptr<CDocumentSource> m_source;
     CVxMoxRenderPass m_pass;
     int m_moxObjectsBefore = 0;

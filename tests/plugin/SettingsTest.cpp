@@ -5,7 +5,9 @@
 #include "host/quxel/BinaryArchive.h"
 #include "host/quxel/MemoryArchive.h"
 #include "host/vexa/Command.h"
+#include "host/vexa/DocumentFile.h"
 #include "host/vexa/EventWatcher.h"
+#include "host/vexa/Shape.h"
 #include "host/win/Debug.h"
 
 #include <map>
@@ -164,6 +166,9 @@ TEST_F(CalvoraTest, PickTakesSelectedShapesAndRefusesOthers)
 
     EXPECT_EQ(Run(u"CalvoraSettings", {Cancel()}), CVexaCommand::cancel);
     EXPECT_EQ(Run(u"CalvoraSettings", {Pick(brep), Nothing(), Cancel()}), CVexaCommand::cancel);
+    EXPECT_EQ(Run(u"CalvoraSettings", {Pick(brep), Nothing(), Line(u"Cancel")}),
+              CVexaCommand::cancel)
+        << "typed as a person cancels";
     EXPECT_EQ(Run(u"CalvoraSettings", {Pick(mesh), Cancel()}), CVexaCommand::cancel)
         << "a mesh is no surface or brep";
     EXPECT_FALSE(Input().Messages().empty()) << "the refused pick is explained";
@@ -206,6 +211,25 @@ TEST_F(CalvoraTest, StoredRecordLackingAKeyReadsEmpty)
         PrintedContains(u"on=yes softening=0.25 chamfer=no unweld=no autoalign=yes decimals=0"));
 }
 
+// This test verifies that stored names are found without regard to case, as the XML
+// library folds them (the capital I with dot above folds to i).
+TEST_F(CalvoraTest, StoredNamesAreFoundWithoutRegardToCase)
+{
+    auto object =
+        WithRecord(std::make_unique<CVexaObject>(std::make_unique<CTestShapeGeometry>(
+                                                     QX_BrepObject, QX_3fPoint(0, 0, 0), 1.0f),
+                                                 QX_ObjectAttributes()),
+                   StoredRecord("<xml><Calvora-Object-Data>"
+                                "<ON type=\"bool\">true</ON>"
+                                "<SOFTEN\xC4\xB0NG type=\"double\">0.3</SOFTEN\xC4\xB0NG>"
+                                "<Auto-Align-On type=\"BOOL\">false</Auto-Align-On>"
+                                "</Calvora-Object-Data></xml>"));
+    ASSERT_NE(object, nullptr);
+    const QX_UUID id = Doc().AddObject(std::move(object))->Attributes().id;
+    ASSERT_EQ(Settings({Lookup(id)}, u""), CVexaCommand::success);
+    EXPECT_TRUE(PrintedContains(u"on=yes softening=0.3 chamfer=no unweld=no autoalign=no"));
+}
+
 // This test verifies that a record of a newer version, which this build keeps unread, is
 // never overwritten: writing answers failure and says why, and the record stays as stored.
 TEST_F(CalvoraTest, NewerRecordIsNotOverwritten)
@@ -245,6 +269,120 @@ TEST_F(CalvoraTest, NewerRecordIsNotOverwritten)
     EXPECT_TRUE(PrintedContains(u"cannot be written: they were stored by a newer version"));
     EXPECT_EQ(counter.total, 0) << "no replacement by a twin";
     EXPECT_EQ(RecordClasses(Lookup(id)), std::vector<std::string>{"QX_UnknownUserData"});
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace calvoratest;
+
+std::vector<uint8_t> SavedRecords(const QX_Object& geometry)
+{
+    QX_MemoryArchive archive;
+    EXPECT_TRUE(archive.WriteObjectUserData(geometry));
+    return archive.Bytes();
+}
+
+// This test verifies that settings saved by the plug-in survive a host without it: records
+// read back while the module is not loaded are kept unread and saved again byte for byte,
+// as are the records of objects that were in the document when the module went; with the
+// module loaded again they read as they were written.
+TEST_F(CalvoraTest, SavedSettingsSurviveAHostWithoutThePlugIn)
+{
+    const QX_UUID id = AddShape(QX_BrepObject, {0, 0, 0}, 1, 6, u"Kept")->Attributes().id;
+    ASSERT_EQ(Settings({Lookup(id)}, u"on=yes softening=0.025 decimals=7"), CVexaCommand::success);
+    const std::vector<uint8_t> saved = SavedRecords(*Lookup(id)->Geometry());
+
+    std::string error;
+    ASSERT_TRUE(VexaApp().UnloadPlugIn(plugIn, error)) << error;
+    plugIn = nullptr;
+    ASSERT_EQ(QX_ClassId::ClassId("CCalvoraObjectUserData"), nullptr);
+    EXPECT_EQ(RecordClasses(Lookup(id)), std::vector<std::string>{"QX_UnknownUserData"})
+        << "the host keeps the record of the unloaded module as bytes";
+    EXPECT_EQ(SavedRecords(*Lookup(id)->Geometry()), saved);
+
+    CTestShapeGeometry reopened;
+    QX_MemoryArchive in(saved);
+    ASSERT_TRUE(in.ReadObjectUserData(reopened));
+    EXPECT_EQ(reopened.UserDataCount(), 1);
+    EXPECT_EQ(SavedRecords(reopened), saved) << "saved again byte for byte";
+
+    plugIn = VexaApp().LoadPlugIn(modulePath, error);
+    ASSERT_NE(plugIn, nullptr) << error;
+    auto object = std::make_unique<CVexaObject>(
+        std::make_unique<CTestShapeGeometry>(QX_BrepObject, QX_3fPoint(0, 0, 0), 1.0f),
+        QX_ObjectAttributes());
+    QX_MemoryArchive again(saved);
+    ASSERT_TRUE(again.ReadObjectUserData(*object->Geometry()));
+    EXPECT_EQ(RecordClasses(object.get()), std::vector<std::string>{"CCalvoraObjectUserData"});
+    const QX_UUID readId = Doc().AddObject(std::move(object))->Attributes().id;
+    printed.clear();
+    ASSERT_EQ(Settings({Lookup(readId)}, u""), CVexaCommand::success);
+    EXPECT_TRUE(
+        PrintedContains(u"on=yes softening=0.025 chamfer=no unweld=no autoalign=yes decimals=7"));
+    EXPECT_EQ(SavedRecords(*Lookup(readId)->Geometry()), saved);
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace calvoratest;
+
+// The class of the object's settings record; "" when it has none.
+std::string SettingsRecordClass(const CVexaObject* object)
+{
+    const QX_UserData* record = object->Geometry()->GetUserData(SettingsRecordId);
+    return record != nullptr ? record->ClassId()->ClassName() : "";
+}
+
+// This test verifies the whole road of a document: written with the plug-in, opened and
+// saved by a host without it (the settings records kept unread and saved byte for byte, the
+// document the same bytes), and opened with the plug-in again, its settings as they were.
+TEST_F(CalvoraTest, DocumentSavedWithoutThePlugInKeepsItsSettings)
+{
+    std::string error;
+    const CVexaShape box = CVexaShape::Box(QX_3dPoint(0, 0, 0), 1, 1, 1, error);
+    ASSERT_FALSE(box.IsNull()) << error;
+    QX_ObjectAttributes named;
+    named.name = u"Box";
+    const CVexaObject* brep = Doc().AddShapeObject(box, &named);
+    ASSERT_NE(brep, nullptr);
+    AddMesh(BoxMesh({3, 0, 0}), u"Mesh");
+    ASSERT_EQ(Settings({brep}, u"on=yes softening=0.05 unweld=yes"), CVexaCommand::success);
+    std::vector<uint8_t> written;
+    ASSERT_TRUE(VexaWriteDocument(Doc(), written, error)) << error;
+
+    ASSERT_TRUE(VexaApp().UnloadPlugIn(plugIn, error)) << error;
+    plugIn = nullptr;
+    std::unique_ptr<CVexaDoc> withoutPlugIn =
+        VexaReadDocument(written.data(), written.size(), "written.vxd", error);
+    ASSERT_NE(withoutPlugIn, nullptr) << error;
+    const CVexaObject* kept = withoutPlugIn->LookupObjectByName(u"Box");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(SettingsRecordClass(kept), "QX_UnknownUserData");
+    std::vector<uint8_t> resaved;
+    ASSERT_TRUE(VexaWriteDocument(*withoutPlugIn, resaved, error)) << error;
+    EXPECT_EQ(resaved, written) << "saved by a host without the plug-in, byte for byte";
+
+    plugIn = VexaApp().LoadPlugIn(modulePath, error);
+    ASSERT_NE(plugIn, nullptr) << error;
+    std::unique_ptr<CVexaDoc> reopened =
+        VexaReadDocument(resaved.data(), resaved.size(), "resaved.vxd", error);
+    ASSERT_NE(reopened, nullptr) << error;
+    CVexaDoc& doc = VexaApp().AddDocument(std::move(reopened));
+    const CVexaObject* again = doc.LookupObjectByName(u"Box");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(SettingsRecordClass(again), "CCalvoraObjectUserData");
+    printed.clear();
+    ASSERT_EQ(Settings({again}, u""), CVexaCommand::success);
+    EXPECT_TRUE(PrintedContains(
+        u"\"Box\": on=yes softening=0.05 chamfer=no unweld=yes autoalign=yes decimals=10"));
+    Render();
+    EXPECT_TRUE(DrawnByPlugIn(doc.LookupObjectByName(u"Box")));
 }
 
 } // namespace
