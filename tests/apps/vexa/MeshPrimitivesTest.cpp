@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <functional>
 
@@ -74,6 +76,11 @@ struct Case
     double tolerance; // relative, for the faceting
     int creases;
 };
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class VexaMeshPrimitive : public testing::TestWithParam<Case>
 {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+
 namespace
 {
 
@@ -28,6 +31,13 @@ struct Case
     const char* line;
     const char* shape;
 };
+
+// Test names carry the line, with what CTest would split or quote on made plain.
+void PrintTo(const Case& c, std::ostream* out)
+{
+    for (const char* p = c.line; *p; ++p)
+        *out << (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+}
 
 class ScriptLineSplit : public testing::TestWithParam<Case>
 {
