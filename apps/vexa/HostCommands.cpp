@@ -84,8 +84,11 @@ std::string Name(const CVexaObject& object)
 // "#3 brep "Plate"", how lines name an object.
 std::string Label(const CVexaDoc& doc, const CVexaObject& object)
 {
-    std::string label =
-        "#" + std::to_string(IndexOf(doc, &object)) + " " + ObjectTypeName(object.ObjectType());
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "text" + std::string.
+    std::string label = "#";
+    label += std::to_string(IndexOf(doc, &object));
+    label += ' ';
+    label += ObjectTypeName(object.ObjectType());
     if (!object.Attributes().name.IsEmpty())
         label += " \"" + Name(object) + "\"";
     return label;
@@ -608,8 +611,10 @@ bool RunInfo(CHostContext&, CHostCall& call)
                 if (known)
                     c.Set("mapping_name", mapping.name.Str());
                 channels.Append(std::move(c));
-                channelText += " " + std::to_string(channel.channel) + "=" +
-                               (known ? ToUtf8(mapping.name.Str()) : Id(channel.mappingId));
+                channelText += ' ';
+                channelText += std::to_string(channel.channel);
+                channelText += '=';
+                channelText += known ? ToUtf8(mapping.name.Str()) : Id(channel.mappingId);
             }
         json.Set("mapping_channels", std::move(channels));
         CJson records = UserDataJson(*object);

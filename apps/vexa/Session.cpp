@@ -299,7 +299,11 @@ struct CVexaSession::Impl
         size_t chosen = box.defaultButton;
         std::string names;
         for (const auto& button : box.buttons)
-            names += (names.empty() ? "" : "/") + std::string(button.first);
+        {
+            if (!names.empty())
+                names += '/';
+            names += button.first;
+        }
         if (options.interactive && box.buttons.size() > 1 && options.readLine)
         {
             // The question goes out as the prompt, so that it shows only where a person

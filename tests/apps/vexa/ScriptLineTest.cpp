@@ -20,7 +20,11 @@ std::string Shape(const std::vector<CScriptStatement>& statements)
         for (size_t i = 0; i < statement.words.size(); ++i)
         {
             const CScriptWord& word = statement.words[i];
-            out += (i ? "|" : "") + (word.HasKey() ? word.key + "=" : std::string()) + word.text;
+            if (i > 0)
+                out += '|';
+            if (word.HasKey())
+                out += word.key + '=';
+            out += word.text;
         }
     }
     return out;
