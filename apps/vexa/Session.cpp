@@ -455,10 +455,27 @@ struct CVexaSession::Impl
 
         CVexaApp& app = VexaApp();
         CVexaDoc* doc = app.ActiveDoc();
+        // The command's own undo record nests in this one, so that the step is named by the
+        // line (as `undo` reports it) and can be found again.
+        const std::u16string description = FromUtf8(statement.text);
         const int stepsBefore = doc != nullptr ? doc->UndoStepCount() : 0;
+        const uint64_t serial = doc != nullptr ? doc->Serial() : 0;
+        if (doc != nullptr)
+            doc->BeginUndoRecord(description.c_str());
         running = &run;
         const int code = app.RunCommand(command);
         running = nullptr;
+        bool recorded = false;
+        // A command may have closed the document it began in.
+        doc = doc != nullptr ? app.DocumentBySerial(serial) : nullptr;
+        if (doc != nullptr)
+        {
+            doc->EndUndoRecord();
+            const int steps = doc->UndoStepCount();
+            // At the step limit the oldest step goes as the new one comes.
+            recorded = steps > stepsBefore || (steps > 0 && steps == doc->MaxUndoSteps() &&
+                                               doc->UndoDescription().Str() == description);
+        }
 
         std::string error;
         const LineAnswers& line = run.answers;
@@ -475,7 +492,7 @@ struct CVexaSession::Impl
         {
             // A line that says more than the command asked is likely a mistake; the change
             // it made is taken back so that the failing line changes nothing.
-            if (doc != nullptr && app.ActiveDoc() == doc && doc->UndoStepCount() > stepsBefore)
+            if (recorded)
                 doc->Undo();
             error = unused + "; the command's changes were taken back";
         }
