@@ -115,6 +115,10 @@ int RunScript(CVexaSession& session, std::istream& in)
     std::string line;
     for (int number = 1; std::getline(in, line); ++number)
     {
+        // Scripts saved by editors on other systems may begin with a byte order mark (and
+        // end their lines with CR, which reads as white space).
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
+            line.erase(0, 3);
         if (!session.RunLine(line, number))
             return vexa_exit_failed;
         if (session.QuitRequested())

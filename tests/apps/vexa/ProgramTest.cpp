@@ -70,6 +70,17 @@ TEST(VexaScript, StopsAtTheFirstFailingLineNamingFileAndLine)
     EXPECT_FALSE(std::filesystem::exists(folder / "after.png")) << "ran past the failing line";
 }
 
+TEST(VexaScript, ByteOrderMarkAndCrLfLineEnds)
+{
+    CTestFolder folder;
+    WriteFile(folder / "s.vxs", "\xEF\xBB\xBFmake box as=mesh name=\"A B\"\r\nlist\r\n");
+    const CRun run = RunVexa({"--json", "s.vxs"}, folder.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<json> lines = ResultLines(run.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1]["objects"][0]["name"], "A B");
+}
+
 TEST(VexaScript, MissingScriptIsARefusedFile)
 {
     CTestFolder folder;
