@@ -47,6 +47,7 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <new>
 #include <poll.h>
 #include <sys/stat.h>
@@ -167,116 +168,214 @@ public:
 // The CAD kernel reads its own text without guarding against damage: a trimmed surface
 // whose basis is of an unknown kind, for one, makes it follow a null pointer, which no
 // exception handler catches. A document's shape texts are therefore first read, written
-// again and let go in a child process, which may crash or hang on its own; only when it
-// got through them all does this process read them. The child tells which text it is at,
-// so a crash names the text that caused it. False with `failed` the index of the text (or
-// texts.size() when the child could not be run) and the reason.
-bool CheckShapeTexts(const std::vector<const std::string*>& texts, size_t& failed,
-                     std::string& reason)
+// again and let go in a child process, which may crash or hang on its own. The child tells
+// which text it is at, so that a crash names the text that caused it, and hands back the
+// text the kernel writes for each shape it read; `checked` gets that, in order, for every
+// text the child got through, and reads the text in this process meanwhile. False with
+// `failed` the index of the text (texts.size() when the child could not be run) and the
+// reason, or with the reason empty when `checked` answered false.
+class CShapeTextCheck
 {
-    constexpr uint32_t kDone = 0xFFFFFFFFu;
-    failed = texts.size();
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+public:
+    using Checked = std::function<bool(size_t index, std::string&& rewritten)>;
+
+    static bool Run(const std::vector<const std::string*>& texts, const Checked& checked,
+                    size_t& failed, std::string& reason)
     {
-        reason = std::strerror(errno);
-        return false;
-    }
-    const pid_t child = ::fork();
-    if (child < 0)
-    {
-        reason = std::strerror(errno);
-        ::close(pipeFds[0]);
+        failed = texts.size();
+        int pipeFds[2];
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        {
+            reason = std::strerror(errno);
+            return false;
+        }
+        const pid_t child = ::fork();
+        if (child < 0)
+        {
+            reason = std::strerror(errno);
+            ::close(pipeFds[0]);
+            ::close(pipeFds[1]);
+            return false;
+        }
+        if (child == 0)
+        {
+            ::close(pipeFds[0]);
+            Child(texts, pipeFds[1]);
+        }
         ::close(pipeFds[1]);
+        CShapeTextCheck parent(texts, pipeFds[0]);
+        int status = 0;
+        auto end = [&]
+        {
+            if (!parent.m_done)
+                ::kill(child, SIGKILL);
+            ::close(pipeFds[0]);
+            pid_t waited = 0;
+            do
+                waited = ::waitpid(child, &status, 0);
+            while (waited < 0 && errno == EINTR);
+            return waited;
+        };
+        bool ok = false;
+        try
+        {
+            ok = parent.Follow(checked);
+        }
+        catch (...)
+        {
+            end();
+            throw;
+        }
+        const pid_t waited = end();
+        if (ok && parent.m_done)
+            return true;
+        failed = parent.m_started < texts.size() ? parent.m_started : 0;
+        if (parent.m_stopped)
+            reason.clear();
+        else if (parent.m_timedOut)
+            reason = "the CAD kernel does not finish reading the shape's text";
+        else if (waited == child && WIFSIGNALED(status))
+            reason = "the CAD kernel crashes reading the shape's text (signal " +
+                     std::to_string(WTERMSIG(status)) + ")";
+        else
+            reason = "the CAD kernel fails reading the shape's text";
         return false;
     }
-    if (child == 0)
+
+private:
+    // Messages from the child: the index of the text it starts on; the index with this bit,
+    // a byte count and the text the kernel wrote for it; kDone when all are through.
+    static constexpr uint32_t kFinished = 0x80000000u;
+    static constexpr uint32_t kDone = 0xFFFFFFFFu;
+
+    CShapeTextCheck(const std::vector<const std::string*>& texts, int fd)
+        : m_texts(texts), m_fd(fd), m_started(texts.size())
+    {
+    }
+
+    [[noreturn]] static void Child(const std::vector<const std::string*>& texts, int fd)
     {
         // Whatever the kernel does wrong ends this process and nothing else: no handler of
-        // the parent's (crash reporters, sanitizers) may run here.
+        // the parent's (crash reporters, sanitizers) may run here, and no exit handler.
         for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE})
             std::signal(signal, SIG_DFL);
-        ::close(pipeFds[0]);
         for (uint32_t i = 0; i < texts.size(); ++i)
         {
-            if (::write(pipeFds[1], &i, sizeof i) != sizeof i)
+            if (!Send(fd, &i, sizeof i))
                 ::_exit(2);
-            std::string error;
-            CVexaShape shape = CVexaShape::FromText(*texts[i], error);
-            if (!shape.IsNull())
-                (void)shape.ToText();
+            std::string error, rewritten;
+            {
+                CVexaShape shape = CVexaShape::FromText(*texts[i], error);
+                if (!shape.IsNull())
+                    rewritten = shape.ToText();
+            }
+            const uint32_t finished = i | kFinished;
+            const uint32_t size =
+                static_cast<uint32_t>(std::min<size_t>(rewritten.size(), INT_MAX));
+            if (!Send(fd, &finished, sizeof finished) || !Send(fd, &size, sizeof size) ||
+                !Send(fd, rewritten.data(), size))
+                ::_exit(2);
         }
-        const ssize_t written = ::write(pipeFds[1], &kDone, sizeof kDone);
-        ::_exit(written == sizeof kDone ? 0 : 2);
+        ::_exit(Send(fd, &kDone, sizeof kDone) ? 0 : 2);
     }
-    ::close(pipeFds[1]);
+
+    static bool Send(int fd, const void* bytes, size_t count)
+    {
+        const auto* at = static_cast<const uint8_t*>(bytes);
+        while (count > 0)
+        {
+            const ssize_t n = ::write(fd, at, count);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            at += n;
+            count -= static_cast<size_t>(n);
+        }
+        return true;
+    }
 
     // A text gets a few seconds, and more the longer it is; the kernel reads megabytes of
     // text a second.
-    auto allowance = [&](size_t index)
+    void Allow(size_t index)
     {
-        const size_t megabytes = index < texts.size() ? texts[index]->size() >> 20 : 0;
-        return std::chrono::steady_clock::now() + std::chrono::seconds(5 + megabytes);
-    };
-    size_t started = texts.size();
-    bool done = false, timedOut = false;
-    auto deadline = allowance(0);
-    uint8_t message[4];
-    size_t have = 0;
-    for (;;)
+        const size_t megabytes = index < m_texts.size() ? m_texts[index]->size() >> 20 : 0;
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5 + megabytes);
+    }
+
+    // False at the end of the stream or when the child takes too long.
+    bool Receive(void* bytes, size_t count)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd waiting = {pipeFds[0], POLLIN, 0};
-        const int ready = ::poll(&waiting, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0)
+        auto* at = static_cast<uint8_t*>(bytes);
+        while (count > 0)
         {
-            timedOut = true;
-            ::kill(child, SIGKILL);
-            break;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                m_deadline - std::chrono::steady_clock::now());
+            pollfd waiting = {m_fd, POLLIN, 0};
+            const int ready = ::poll(
+                &waiting, 1, static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT_MAX)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0)
+            {
+                m_timedOut = true;
+                return false;
+            }
+            const ssize_t n = ::read(m_fd, at, count);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            at += n;
+            count -= static_cast<size_t>(n);
         }
-        const ssize_t n = ::read(pipeFds[0], message + have, sizeof message - have);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        have += static_cast<size_t>(n);
-        if (have < sizeof message)
-            continue;
-        have = 0;
-        uint32_t value = 0;
-        std::memcpy(&value, message, sizeof value);
-        if (value == kDone)
-            done = true;
-        else
+        return true;
+    }
+
+    bool Follow(const Checked& checked)
+    {
+        Allow(0);
+        for (;;)
         {
-            started = value;
-            deadline = allowance(started);
+            uint32_t message = 0;
+            if (!Receive(&message, sizeof message))
+                return false;
+            if (message == kDone)
+            {
+                m_done = true;
+                return true;
+            }
+            const size_t index = message & ~kFinished;
+            if (index >= m_texts.size())
+                return false;
+            if ((message & kFinished) == 0)
+            {
+                m_started = index;
+                Allow(index);
+                continue;
+            }
+            uint32_t size = 0;
+            if (!Receive(&size, sizeof size))
+                return false;
+            std::string rewritten(size, '\0');
+            if (!Receive(rewritten.data(), size))
+                return false;
+            if (!checked(index, std::move(rewritten)))
+            {
+                m_stopped = true;
+                return false;
+            }
         }
     }
-    ::close(pipeFds[0]);
-    int status = 0;
-    pid_t waited = 0;
-    do
-        waited = ::waitpid(child, &status, 0);
-    while (waited < 0 && errno == EINTR);
-    // A program that reaps its children itself leaves nothing to wait for; the last message
-    // tells then.
-    const bool exitedWell = waited != child || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    if (done && exitedWell)
-        return true;
-    failed = started < texts.size() ? started : 0;
-    if (timedOut)
-        reason = "the CAD kernel does not finish reading the shape's text";
-    else if (waited == child && WIFSIGNALED(status))
-        reason = "the CAD kernel crashes reading the shape's text (signal " +
-                 std::to_string(WTERMSIG(status)) + ")";
-    else
-        reason = "the CAD kernel fails reading the shape's text";
-    return false;
-}
+
+    const std::vector<const std::string*>& m_texts;
+    int m_fd;
+    size_t m_started;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_done = false;
+    bool m_timedOut = false;
+    bool m_stopped = false;
+};
 
 const QX_ClassId CShapeTextRecord::ClassRecord(
     "CVexaShapeTextRecord", "QX_UserData",
@@ -570,6 +669,23 @@ private:
         size_t end = 0; // offset after the body
     };
 
+    struct PendingObject
+    {
+        std::unique_ptr<CVexaObject> object;
+        size_t recordStart = 0;
+    };
+
+#if VEXA_HAS_SHAPES
+    struct PendingShape
+    {
+        CVexaShapeGeometry* geometry = nullptr; // owned by its object
+        size_t textAt = 0;                      // offset of the text's byte count
+        size_t typeAt = 0;
+        int type = 0;
+        std::string text;
+    };
+#endif
+
     void SetError(std::string text)
     {
         if (m_error.empty())
@@ -611,7 +727,10 @@ private:
         const size_t at = m_in.Position();
         return m_in.ReadInt(value) || Short(at, 4, what);
     }
-    bool Double(double& value, const char* what) { return Bytes(&value, sizeof value, what); }
+    bool Double(double& value, const char* what)
+    {
+        return Bytes(&value, sizeof value, what);
+    }
     bool Uuid(QX_UUID& id, const char* what)
     {
         const size_t at = m_in.Position();
@@ -629,7 +748,10 @@ private:
         value = byte != 0;
         return true;
     }
-    bool Xform(QX_Xform& xform, const char* what) { return Bytes(xform.m, sizeof xform.m, what); }
+    bool Xform(QX_Xform& xform, const char* what)
+    {
+        return Bytes(xform.m, sizeof xform.m, what);
+    }
 
     // A count of things of at least `size` bytes each, checked against the bytes left in the
     // record before anyone allocates for it.
@@ -1170,61 +1292,57 @@ private:
             texts.push_back(&pending.text);
         size_t failed = 0;
         std::string reason;
-        if (!CheckShapeTexts(texts, failed, reason))
+        if (CShapeTextCheck::Run(
+                texts,
+                [this](size_t index, std::string&& rewritten)
+                { return TakeShape(m_shapes[index], std::move(rewritten)); },
+                failed, reason))
+            return true;
+        if (reason.empty())
+            return false; // TakeShape said why
+        if (failed >= m_shapes.size())
         {
-            if (failed >= m_shapes.size())
-            {
-                SetError(Quoted(m_name) + " cannot be read: its shapes cannot be checked (" +
-                         reason + ").");
-                return false;
-            }
-            return Fail(m_shapes[failed].textAt, reason);
+            SetError(Quoted(m_name) + " cannot be read: its shapes cannot be checked (" + reason +
+                     ").");
+            return false;
         }
-        for (PendingShape& pending : m_shapes)
-        {
-            std::string problem;
-            CVexaShape shape = CVexaShape::FromText(pending.text, problem);
-            if (shape.IsNull())
-                return Fail(pending.textAt,
-                            "the CAD kernel refuses the shape's text (" + problem + ")");
-            if (shape.ObjectType() != pending.type)
-                return Fail(pending.typeAt,
-                            "the object is stored as type " + std::to_string(pending.type) +
-                                ", but its shape makes type " + std::to_string(shape.ObjectType()));
-            pending.geometry->shape = std::move(shape);
-            std::string rewritten = pending.geometry->shape.ToText();
-            if (rewritten != pending.text)
-            {
-                auto kept = std::make_unique<CShapeTextRecord>(std::move(pending.text),
-                                                               std::move(rewritten));
-                if (!pending.geometry->AttachUserData(kept.get()))
-                    throw std::bad_alloc();
-                kept.release();
-            }
-        }
-#endif
+        return Fail(m_shapes[failed].textAt, reason);
+#else
         return true;
+#endif
     }
 
-    struct PendingObject
+#if VEXA_HAS_SHAPES
+    // A text the check got through; `rewritten` is the text the kernel wrote for it there.
+    bool TakeShape(PendingShape& pending, std::string&& rewritten)
     {
-        std::unique_ptr<CVexaObject> object;
-        size_t recordStart = 0;
-    };
+        std::string problem;
+        CVexaShape shape = CVexaShape::FromText(pending.text, problem);
+        if (shape.IsNull())
+            return Fail(pending.textAt,
+                        "the CAD kernel refuses the shape's text (" + problem + ")");
+        if (shape.ObjectType() != pending.type)
+            return Fail(pending.typeAt,
+                        "the object is stored as type " + std::to_string(pending.type) +
+                            ", but its shape makes type " + std::to_string(shape.ObjectType()));
+        pending.geometry->shape = std::move(shape);
+        if (rewritten != pending.text)
+        {
+            auto kept =
+                std::make_unique<CShapeTextRecord>(std::move(pending.text), std::move(rewritten));
+            if (!pending.geometry->AttachUserData(kept.get()))
+                throw std::bad_alloc();
+            kept.release();
+        }
+        return true;
+    }
+#endif
 
     CVexaDocumentInput& m_in;
     std::string m_name;
     std::string m_error;
     std::vector<PendingObject> m_objects;
 #if VEXA_HAS_SHAPES
-    struct PendingShape
-    {
-        CVexaShapeGeometry* geometry = nullptr; // owned by its object
-        size_t textAt = 0;                      // offset of the text's byte count
-        size_t typeAt = 0;
-        int type = 0;
-        std::string text;
-    };
     std::vector<PendingShape> m_shapes;
 #endif
 };
