@@ -70,6 +70,11 @@ CVexaAnswer ReadLine(const std::u16string& typed, CVexaPromptRequest::Kind kind)
         answer.kind = CVexaAnswer::Kind::Nothing;
     else if (win::WcsICmp(line.c_str(), u"cancel") == 0)
         answer.kind = CVexaAnswer::Kind::Cancel;
+    else if (kind == CVexaPromptRequest::Kind::Text)
+    {
+        answer.kind = CVexaAnswer::Kind::Text;
+        answer.text = line;
+    }
     else if (kind == CVexaPromptRequest::Kind::Number)
     {
         if (ReadNumber(line, answer.number))

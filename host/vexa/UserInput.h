@@ -43,6 +43,7 @@ struct CVexaPromptRequest
     {
         Objects,
         Number,
+        Text, // a line of free text (options, a name); answered as it is typed
     };
 
     Kind kind = Kind::Objects;
