@@ -240,9 +240,10 @@ struct CVexaSession::Impl
             }
             line.lastWasLinePick = false;
             line.lastObjectPrompt = request.text;
-            // The host has no prompt for a line of text yet: plug-ins read one through an
-            // object prompt that takes a name, so the line's other words go to the first
-            // object prompt that does not continue a pick.
+            // Plug-ins made before the host had a text prompt read their line of options
+            // through an object prompt that takes a name, so the line's other words go to
+            // the first object prompt that does not continue a pick, unless a text prompt
+            // took them first.
             if (!line.textUsed && !line.text.empty())
             {
                 line.textUsed = true;
@@ -255,6 +256,23 @@ struct CVexaSession::Impl
                 from = "person";
                 break;
             }
+            answer = u"";
+            from = "end";
+            break;
+        case CVexaPromptRequest::Kind::Text:
+            if (!line.textUsed && !line.text.empty())
+            {
+                line.textUsed = true;
+                answer = FromUtf8(line.text);
+                break;
+            }
+            if (options.interactive)
+            {
+                answer = AskPerson(request);
+                from = "person";
+                break;
+            }
+            // The prompt decides whether an empty line will do; a refusal cancels next time.
             answer = u"";
             from = "end";
             break;

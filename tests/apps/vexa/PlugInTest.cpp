@@ -101,6 +101,23 @@ TEST(VexaPlugIn, PromptsAnsweredFromTheLine)
     EXPECT_EQ(lines[7]["objects"][0]["name"], "asked 7");
 }
 
+TEST(VexaPlugIn, OtherWordsAnswerATextPrompt)
+{
+    CTestFolder folder;
+    const std::vector<json> lines =
+        RunWithPrompts(folder, "TestAskText mode=fast \"two words\" level=2", 0);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1]["prompts"][0]["prompt"], "Options:");
+    EXPECT_EQ(Printed(lines[1]),
+              std::vector<std::string>{"TestAskText: mode=fast \"two words\" level=2"});
+    // without words the prompt gets an empty line, which it refuses: cancelled with why
+    const std::vector<json> empty = RunWithPrompts(folder, "TestAskText", 2);
+    ASSERT_EQ(empty.size(), 2u);
+    EXPECT_EQ(empty[1]["result"], "cancel");
+    EXPECT_NE(empty[1]["error"].get<std::string>().find("cancelled: "), std::string::npos)
+        << empty[1]["error"];
+}
+
 TEST(VexaPlugIn, PicksEndWhereTheLineEnds)
 {
     CTestFolder folder;

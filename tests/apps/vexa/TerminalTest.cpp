@@ -43,6 +43,8 @@ TEST_F(VexaTerminal, PromptsAskWhatTheLineLeavesOpen)
     Type("12\n", "The number must be at most 10.");
     EXPECT_TRUE(session->WaitFor("Number <1>: ")) << session->Screen();
     Type("\n", "TestAsk: number 1");
+    Type("TestAskText\n", "Options: ");
+    Type("fast and \"quiet\"\n", "TestAskText: fast and \"quiet\"");
     Type("quit discard\n", "");
     EXPECT_EQ(session->Wait(), 0);
 }

@@ -7,6 +7,7 @@
 #include "host/vexa/Doc.h"
 #include "host/vexa/GetNumber.h"
 #include "host/vexa/GetObject.h"
+#include "host/vexa/GetString.h"
 #include "host/vexa/MessageBox.h"
 #include "host/vexa/Object.h"
 #include "host/win/Debug.h"
@@ -111,6 +112,25 @@ public:
         return success;
     }
 } theBox;
+
+// Asks for a line of text, which must not be empty, and reports it.
+class CTextCommand : public CVexaCommand
+{
+public:
+    QX_UUID CommandUUID() const override
+    {
+        return {0x7E570000, 0x0001, 0x4000, {0x80, 0, 0, 0, 0, 0, 1, 6}};
+    }
+    const char16_t* CommandName() const override { return u"TestAskText"; }
+    int RunCommand(const CVexaCommandContext&) override
+    {
+        QX_wString text;
+        if (VexaGetString(u"Options", 0, text) != VexaGetString_text)
+            return cancel;
+        Report(u"TestAskText", text);
+        return success;
+    }
+} theText;
 
 // A command that fails, saying why.
 class CFailCommand : public CVexaCommand
