@@ -499,8 +499,9 @@ struct CVexaSession::Impl
         const LineAnswers& line = run.answers;
         std::string unused;
         if (line.nextPick < line.picks.size())
-            unused = "pick=" + std::to_string(line.picks.size() - line.nextPick) + " of " +
-                     std::to_string(line.picks.size()) + " picks were not taken";
+            unused = std::to_string(line.picks.size() - line.nextPick) + " of the " +
+                     std::to_string(line.picks.size()) +
+                     " picks (pick=" + line.picks[line.nextPick] + "...) were not taken";
         else if (line.nextNumber < line.numbers.size())
             unused = std::to_string(line.numbers.size() - line.nextNumber) + " of the numbers (" +
                      line.numbers[line.nextNumber] + "...) were not asked for";
@@ -510,9 +511,10 @@ struct CVexaSession::Impl
         {
             // A line that says more than the command asked is likely a mistake; the change
             // it made is taken back so that the failing line changes nothing.
-            if (recorded)
-                doc->Undo();
-            error = unused + "; the command's changes were taken back";
+            if (recorded && doc->Undo())
+                error = unused + "; the command's changes were taken back";
+            else
+                error = unused;
         }
         else if (code == CVexaCommand::cancel)
             error = "cancelled" + (run.failure.empty() ? std::string() : ": " + run.failure);

@@ -143,7 +143,7 @@ TEST(VexaPlugIn, LinesThatCannotAnswerFailAndChangeNothing)
         {"TestAsk pick=0 number=abc", "is not a number"},
         {"TestAsk", "cancelled: Select at least 1 object"},
         {"TestAsk pick=0,0 number=2",
-         "picks were not taken; the command's changes were taken back"},
+         "1 of the 2 picks (pick=0...) were not taken; the command's changes were taken back"},
         {"TestAsk pick=0 number=2,3", "were not asked for"},
         {"TestAsk pick=0 number=2 extra=word", "the words \"extra=word\" were not asked for"},
         {"TestFail", "failed"},
