@@ -26,7 +26,8 @@ PACKAGES = cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbe
            libpugixml-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core \
            libegl-dev libopengl-dev libgl1-mesa-dri libpng-dev \
            libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev \
-           libocct-data-exchange-dev libtbb-dev libx11-dev libxtst-dev xvfb
+           libocct-data-exchange-dev libtbb-dev libedit-dev nlohmann-json3-dev \
+           libx11-dev libxtst-dev xvfb
 
 .PHONY: all deps configure build test demo bench clean
 
@@ -48,10 +49,13 @@ test: build
 	@./.ci/install-packages $(TEST_PACKAGES) || echo "Tests of real meshes will be skipped." >&2
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
-# Softens the bundled examples into out/ with the default settings, printing each summary.
+# Softens the bundled examples into out/ with the default settings, printing each summary,
+# then runs the host program's demo scripts with the plug-in (pictures and documents in out/).
 demo: build
 	@mkdir -p out
 	@for f in examples/*.obj; do $(BUILD)/bin/calvora-soften $$f -o out/$$(basename $$f); done
+	@$(BUILD)/bin/vexa --plugin $(BUILD)/bin/Calvora.vxp examples/demo.vxs
+	@$(BUILD)/bin/vexa --plugin $(BUILD)/bin/Calvora.vxp examples/before-after.vxs
 
 bench: build
 	@for b in $(BUILD)/bin/BM_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
