@@ -21,6 +21,15 @@ using UINT_PTR = uintptr_t;
 using COLORREF = uint32_t;
 using ATOM = uint16_t;
 using HRESULT = int32_t;
+using SHORT = int16_t;
+using WCHAR = char16_t;
+using LPCWSTR = const char16_t*;
+using LPWSTR = char16_t*;
+// Text is always wide here, so the class library's "generic" text is wide text too.
+using TCHAR = char16_t;
+using LPCTSTR = const char16_t*;
+using LPTSTR = char16_t*;
+using LPVOID = void*;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -42,6 +51,7 @@ CALVORA_WIN_HANDLE(HICON);
 CALVORA_WIN_HANDLE(HINSTANCE);
 CALVORA_WIN_HANDLE(HMENU);
 CALVORA_WIN_HANDLE(HTHEME);
+CALVORA_WIN_HANDLE(HHOOK);
 using HMODULE = HINSTANCE;
 
 #undef CALVORA_WIN_HANDLE
