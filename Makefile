@@ -24,7 +24,9 @@ endif
 PACKAGES = cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
            clang libclang-rt-14-dev libtinygltf-dev libcli11-dev \
            libpugixml-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core \
-           libegl-dev libopengl-dev libgl1-mesa-dri libpng-dev
+           libegl-dev libopengl-dev libgl1-mesa-dri libpng-dev \
+           libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev \
+           libocct-data-exchange-dev libtbb-dev
 
 .PHONY: all deps configure build test demo bench clean
 

@@ -11,14 +11,6 @@
 namespace
 {
 
-struct SofteningOptions
-{
-    double softening;
-    bool chamfer;
-    bool autoAlign;
-    double threshold;
-};
-
 // A deep copy, or null when memory runs out: the engine reports failure, it never throws.
 QX_Mesh* CopyMesh(const QX_Mesh& source)
 {
@@ -34,8 +26,8 @@ QX_Mesh* CopyMesh(const QX_Mesh& source)
 
 } // namespace
 
-void CSofteningJob::Init(CVexaObject* object, const QX_Mesh* source, double softening, bool chamfer,
-                         bool autoAlign, double autoAlignThreshold)
+void CSofteningJob::Init(const CVexaObject* object, const QX_Mesh* source, double softening,
+                         bool chamfer, bool autoAlign, double autoAlignThreshold)
 {
     FreeResult();
     m_source = source;
@@ -54,10 +46,9 @@ bool CSofteningJob::Run()
         return false;
 
     // options
-    // A job bound to a document object (m_object) takes softening, chamfer and auto-align
-    // from the object's stored settings at this point, once the settings accessor exists;
-    // until then every job runs with the values given to Init.
-    const SofteningOptions options = {m_softening, m_chamfer, m_autoAlign, m_autoAlignThreshold};
+    const CSofteningOptions options =
+        m_object ? BoundOptions()
+                 : CSofteningOptions{m_softening, m_chamfer, m_autoAlign, m_autoAlignThreshold};
 
     // copy
     m_result = CopyMesh(*m_source);
@@ -70,7 +61,7 @@ bool CSofteningJob::Run()
         // weld
         if (options.autoAlign)
         {
-            AutoAlignVertices(*m_result, WeldDistance(*m_result, options.threshold));
+            AutoAlignVertices(*m_result, WeldDistance(*m_result, options.autoAlignThreshold));
             m_result->DestroyTopology(); // the weld moved vertices under it
         }
 
@@ -91,6 +82,11 @@ bool CSofteningJob::Run()
     delete m_result;
     m_result = CopyMesh(*m_source);
     return false;
+}
+
+CSofteningOptions CSofteningJob::BoundOptions()
+{
+    return {m_softening, m_chamfer, m_autoAlign, m_autoAlignThreshold};
 }
 
 QX_Mesh* CSofteningJob::GetResult()

@@ -9,12 +9,9 @@
 #include <memory>
 #include <new>
 
-namespace
-{
-
 // Unlike plain nothrow allocation, this also stops the allocation failures of the
 // constructor's own document.
-QX_Object* CreateRecord()
+QX_Object* CCalvoraObjectUserData::CreateRecord()
 {
     try
     {
@@ -26,12 +23,10 @@ QX_Object* CreateRecord()
     }
 }
 
-} // namespace
-
-const QX_ClassId CCalvoraObjectUserData::ClassRecord("CCalvoraObjectUserData", "QX_UserData",
-                                                     CCalvoraObjectUserData::ClassUuid,
-                                                     CreateRecord,
-                                                     QX_CopyObject<CCalvoraObjectUserData>);
+bool CCalvoraObjectUserData::CopyRecord(const QX_Object* source, QX_Object* destination)
+{
+    return QX_CopyObject<CCalvoraObjectUserData>(source, destination);
+}
 
 CCalvoraObjectUserData::CCalvoraObjectUserData()
 {

@@ -50,8 +50,16 @@ public:
     // "Version error" in the host's message box, caption "Calvora", error icon.
     void ReportVersionError() override;
 
-    // Registered as "CCalvoraObjectUserData" over "QX_UserData". Its create function answers
-    // a record with the defaults (null when allocation fails); its copy function refuses
-    // (false) unless both sides are settings records.
+    // Registered as "CCalvoraObjectUserData" over "QX_UserData" with CreateRecord and
+    // CopyRecord. It is a module-level object of whatever holds the record class: the
+    // plug-in module defines it among its own, in their order, and programs and tests that
+    // use the record without the module link ObjectUserDataClass.cpp (calvora_settings_class).
     static const QX_ClassId ClassRecord;
+    static constexpr const char* ClassName = "CCalvoraObjectUserData";
+    static constexpr const char* BaseClassName = "QX_UserData";
+    // A record with the defaults; null when allocation fails.
+    static QX_Object* CreateRecord();
+    // False unless both sides are settings records; a record copied onto itself is left as
+    // it is.
+    static bool CopyRecord(const QX_Object* source, QX_Object* destination);
 };

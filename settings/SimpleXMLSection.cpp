@@ -255,6 +255,11 @@ bool CSimple_XMLSection::GetParam(const QX_wString& key, CVxMoxVariant& value) c
     return node != nullptr && ReadValue(*node, value);
 }
 
+bool CSimple_XMLSection::ReadParam(const CUlx_XMLNode* node, CVxMoxVariant& value)
+{
+    return node != nullptr && ReadValue(*node, value);
+}
+
 CSimple_XMLSection::Iterator* CSimple_XMLSection::NewIterator() const
 {
     return new (std::nothrow) CIterator(m_node);

@@ -33,6 +33,9 @@ public:
     // property "type"; value is then untouched. An unknown type name leaves value untouched
     // and still answers true.
     virtual bool GetParam(const QX_wString& key, CVxMoxVariant& value) const;
+    // Reads one value node as GetParam does, for a caller that found the node itself; false
+    // when node is null or has no property "type".
+    static bool ReadParam(const CUlx_XMLNode* node, CVxMoxVariant& value);
     // Positioned before the first value; null when allocation fails.
     virtual Iterator* NewIterator() const;
     // The next value in document order; false at the end.

@@ -223,6 +223,8 @@ private:
     };
     class Impl;
     friend class Impl;
+    // Documents read from files get their stored properties without change events.
+    friend class CVexaDocumentReader;
     friend int VexaDetachModuleUserData(CVexaDoc& doc,
                                         const std::function<bool(const void*)>& inModule);
 

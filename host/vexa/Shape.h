@@ -1,10 +1,11 @@
 #pragma once
 // A boundary-representation shape (a surface or a brep) as the rest of the host sees it. The
-// CAD kernel behind it stays inside Shape.cpp: nothing that includes this header sees the
-// kernel's types, so plug-ins and programs build without its headers.
+// CAD kernel behind it stays inside Shape.cpp and ShapeFiles.cpp: nothing that includes this
+// header sees the kernel's types, so plug-ins and programs build without its headers.
 //
-// A shape is a value: copies are deep (editing one never changes another). Every operation
-// that can fail answers false or a null shape and says why in a text meant for the user.
+// A shape is a value: editing one never changes another (copies share the kernel's data,
+// which no operation edits in place). Every operation that can fail answers false or a null
+// shape and says why in a text meant for the user; no exception leaves these functions.
 #include "host/quxel/Point.h"
 
 #include <memory>
@@ -31,7 +32,8 @@ public:
     int ObjectType() const;
 
     // Primitives, placed with their base or centre at `origin` and their axis along +z
-    // unless an axis is given. Sizes must be finite and positive.
+    // unless an axis is given (a box spans from origin to origin + (dx, dy, dz)). Sizes must
+    // be finite and positive.
     static CVexaShape Box(const QX_3dPoint& origin, double dx, double dy, double dz,
                           std::string& error);
     static CVexaShape Cylinder(const QX_3dPoint& origin, const QX_3dVector& axis, double radius,
@@ -63,7 +65,8 @@ public:
     static bool WriteFile(const std::string& path, const std::vector<const CVexaShape*>& shapes,
                           std::string& error);
 
-    // The kernel's own text form, without any triangulation: what documents store.
+    // The kernel's own text form, without any triangulation: what documents store. A null
+    // shape has the empty text, which FromText refuses like any text without a surface.
     std::string ToText() const;
     static CVexaShape FromText(const std::string& text, std::string& error);
 
@@ -72,7 +75,11 @@ public:
     // faces meet with separate vertices along their common border. Deflections come from
     // the parameters (a relative tolerance is taken against the shape's size). A face the
     // kernel cannot mesh is left out and the reason goes to `problems`; false only when no
-    // face could be meshed. The meshes are the caller's.
+    // face could be meshed (or the parameters are negative or not finite). The meshes are the
+    // caller's. Linear deflection: the smaller of tolerance and relativeTolerance x the
+    // diagonal of the bounds, 0.1% of the diagonal when neither is set; angle: gridAngle;
+    // minimumEdgeLength and refine as named; the other parameters have no counterpart in the
+    // kernel's mesher (Shape.cpp has the details).
     bool Tessellate(const QX_MeshParameters& parameters,
                     std::vector<std::unique_ptr<QX_Mesh>>& meshes,
                     std::vector<std::string>& problems) const;

@@ -156,3 +156,63 @@ TEST(SofteningJob, RunReportsItsSoftening)
 }
 
 } // namespace
+
+namespace
+{
+
+using namespace enginetest;
+
+// A job whose bound options come from a value the test changes, standing in for an object's
+// stored settings; it counts how often the engine asks.
+class CountingBoundJob : public CSofteningJob
+{
+public:
+    CSofteningOptions stored;
+    int reads = 0;
+
+protected:
+    CSofteningOptions BoundOptions() override
+    {
+        ++reads;
+        return stored;
+    }
+};
+
+// This test verifies that a bound job softens with the options its hook reads when it runs,
+// not with those given to Init, and that an unbound job never asks the hook.
+TEST(SofteningJob, BoundJobReadsItsOptionsWhenItRuns)
+{
+    const QX_Mesh source = NearlyTouchingSquares();
+    // The engine only passes the object on; it never looks at it.
+    static char objectStandIn;
+    const CVexaObject* object = reinterpret_cast<const CVexaObject*>(&objectStandIn);
+
+    CountingBoundJob job;
+    job.stored = {0.2, false, false, 0.0};
+    job.Init(object, &source, 5.0, true, true, 1e-4);
+    EXPECT_EQ(job.reads, 0) << "Init reads nothing";
+    job.stored.autoAlign = true; // changed between Init and the run: the run must see it
+    job.stored.autoAlignThreshold = 1e-4;
+    const QX_Mesh* result = job.GetResult();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(job.reads, 1);
+    EXPECT_EQ(result->VertexCount(), 12) << "welded, as the options read at run time say";
+    // vertex 0 lies on the crease and moves into the first square by the bound amount
+    EXPECT_FLOAT_EQ(result->m_vertices[0].x, 0.2f) << "softened by the bound amount, not by 5";
+
+    job.stored.softening = 0.3;
+    EXPECT_EQ(job.GetResult(), result) << "a result already held is not affected";
+    EXPECT_EQ(job.reads, 1);
+
+    CountingBoundJob unbound;
+    unbound.Init(nullptr, &source, 0.1, false, true, 1e-4);
+    ASSERT_TRUE(unbound.Run());
+    EXPECT_EQ(unbound.reads, 0);
+
+    CSofteningJob plain; // the engine's own hook keeps Init's values
+    plain.Init(object, &source, 0.1, false, false, 0.0);
+    ASSERT_TRUE(plain.Run());
+    EXPECT_EQ(plain.m_result->VertexCount(), 8) << "not welded, as given to Init";
+}
+
+} // namespace

@@ -33,11 +33,13 @@ struct AllocatorState
 };
 AllocatorState state;
 
-// The lock lives as long as the process: blocks may still be freed while other static
-// objects are destroyed after the chunks went.
+// The lock is never destroyed: blocks may still be freed while other static objects are
+// destroyed after the chunks went. It lives in static storage, not on the heap, so that a
+// module holding the allocator leaves nothing behind each time it is unloaded.
 win::CCriticalSection& Lock()
 {
-    static win::CCriticalSection* const section = new win::CCriticalSection;
+    alignas(win::CCriticalSection) static unsigned char storage[sizeof(win::CCriticalSection)];
+    static win::CCriticalSection* const section = new (storage) win::CCriticalSection;
     return *section;
 }
 

@@ -1,0 +1,7 @@
+#include "plugin/App.h"
+
+win::BOOL CCalvoraApp::InitInstance()
+{
+    CCalvoraAppBase::InitInstance();
+    return win::TRUE;
+}

@@ -1,0 +1,154 @@
+#include "settings/CalvoraWrapper.h"
+
+#include "host/mox/CustomRenderMeshManager.h"
+#include "host/win/WideText.h"
+#include "settings/SettingsDefaults.h"
+#include "settings/SimpleXMLSection.h"
+#include "ulx/text/String.h"
+#include "ulx/xml/Exception.h"
+#include "ulx/xml/XMLNode.h"
+#include "ulx/xml/XMLRootNode.h"
+
+#include <new>
+
+namespace
+{
+
+// Whether a stored name is the key, without regard to case as the XML library compares
+// names. Folding never changes a name's length, so names of another length never match:
+// most names are told apart without folding a character.
+bool IsKey(const CUlxString& name, const char16_t* key, int keyLength)
+{
+    if (name.Length() != keyLength)
+        return false;
+    const char16_t* text = name.Text();
+    for (int i = 0; i < keyLength; ++i)
+    {
+        if (text[i] != key[i] && win::ToWLower(text[i]) != win::ToWLower(key[i]))
+            return false;
+    }
+    return true;
+}
+
+int KeyLength(const char16_t* key)
+{
+    int length = 0;
+    while (key[length] != 0)
+        ++length;
+    return length;
+}
+
+// The child named key, found as FindChild finds it, but without folding every character of
+// every name on the way: the wrapper is asked for each object of each render pass.
+CUlx_XMLNode* Child(const CUlx_XMLNode* node, const char16_t* key)
+{
+    if (node == nullptr)
+        return nullptr;
+    const int length = KeyLength(key);
+    CUlx_XMLNode::CChildIterator children(node);
+    while (CUlx_XMLNode* child = children.Next())
+    {
+        if (IsKey(child->TagName(), key, length))
+            return child;
+    }
+    return nullptr;
+}
+
+CUlx_XMLNode* SettingsSection(const CCalvoraObjectUserData* record)
+{
+    if (record == nullptr)
+        return nullptr;
+    return Child(record->XMLRootNode(), CCalvoraObjectUserData::SectionName);
+}
+
+} // namespace
+
+template <> CCalvoraObjectUserData* UlxVxDefaultUserData<CCalvoraObjectUserData>()
+{
+    return CCalvoraSettingsDefaults::Current();
+}
+
+CCalvoraWrapper::CCalvoraWrapper(const CVexaObject* object)
+    : CUlxVxObjectWrapper<CCalvoraObjectUserData>(object)
+{
+}
+
+CCalvoraWrapper::~CCalvoraWrapper()
+{
+    Commit();
+}
+
+CVxMoxVariant CCalvoraWrapper::GetValue(const QX_wString& key) const
+{
+    CVxMoxVariant value;
+    try
+    {
+        CUlx_XMLNode* section = SettingsSection(UserData(false));
+        if (section == nullptr)
+            return value;
+        // A key is one name; one that reads as a path goes the section's way.
+        bool path = key.IsEmpty();
+        for (const char16_t* c = key.Array(); *c != 0; ++c)
+            path = path || *c == u'/' || *c == u' ' || *c == u'\t';
+        if (path)
+            CSimple_XMLSection(section).GetParam(key, value);
+        else
+            CSimple_XMLSection::ReadParam(Child(section, key.Array()), value);
+    }
+    catch (const CUlxException&)
+    {
+        // A stored value that cannot be settled to its type reads as empty.
+        value = CVxMoxVariant();
+    }
+    catch (const std::bad_alloc&)
+    {
+        value = CVxMoxVariant();
+    }
+    return value;
+}
+
+void CCalvoraWrapper::SetValue(const QX_wString& key, const CVxMoxVariant& value)
+{
+    CUlx_XMLNode* section = SettingsSection(UserDataForWrite());
+    if (section == nullptr)
+        return;
+    try
+    {
+        CSimple_XMLSection(section).SetParam(key, value);
+    }
+    catch (const CUlxException&)
+    {
+        // The value stays unstored; the record keeps what it had.
+    }
+    VxMoxCustomRenderMeshManager().Changed();
+}
+
+bool CCalvoraWrapper::On() const
+{
+    return GetValue(u"on").AsBool();
+}
+
+double CCalvoraWrapper::Softening() const
+{
+    return GetValue(u"softening").AsDouble();
+}
+
+bool CCalvoraWrapper::Chamfer() const
+{
+    return GetValue(u"chamfer").AsBool();
+}
+
+bool CCalvoraWrapper::Unweld() const
+{
+    return GetValue(u"unweld").AsBool();
+}
+
+bool CCalvoraWrapper::AutoAlignOn() const
+{
+    return GetValue(u"auto-align-on").AsBool();
+}
+
+int CCalvoraWrapper::AutoAlignThresholdDecimals() const
+{
+    return GetValue(u"auto-align-threshold-decimals").AsInteger();
+}
