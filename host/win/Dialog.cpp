@@ -93,7 +93,7 @@ std::u16string Describe(LPCWSTR name)
     if (IS_INTRESOURCE(name))
     {
         std::string n = std::to_string(reinterpret_cast<uintptr_t>(name));
-        return u"#" + std::u16string(n.begin(), n.end());
+        return std::u16string(n.begin(), n.end());
     }
     return name;
 }

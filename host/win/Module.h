@@ -17,7 +17,9 @@
 namespace win
 {
 
-using FARPROC = intptr_t (*)();
+// A pointer to any exported function, cast to its real type by the caller; void() is the
+// type compilers let such casts go from without a warning.
+using FARPROC = void (*)();
 
 // Sets ERROR_MOD_NOT_FOUND when no such file is found, ERROR_BAD_EXE_FORMAT when the file
 // cannot be loaded (the loader's message goes to the debug output), ERROR_DLL_INIT_FAILED

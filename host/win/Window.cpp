@@ -7,6 +7,7 @@
 #include "host/win/Dialog.h"
 #include "host/win/Input.h"
 #include "host/win/LastError.h"
+#include "host/win/Module.h"
 #include "host/win/Resources.h"
 #include "host/win/WideText.h"
 #include "host/win/WindowSystem.h"
@@ -191,6 +192,9 @@ std::u16string ClassArgumentName(LPCWSTR name)
 
 std::shared_ptr<WindowClass> FindClass(LPCWSTR name, HINSTANCE instance)
 {
+    // No instance means the program's, as it does when classes are registered.
+    if (!instance)
+        instance = GetModuleHandle(nullptr);
     std::u16string wanted = ClassArgumentName(name);
     if (wanted.empty())
         return nullptr;
@@ -587,9 +591,10 @@ ATOM RegisterClass(const WNDCLASS* wc)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    const HINSTANCE instance = wc->hInstance ? wc->hInstance : GetModuleHandle(nullptr);
     for (auto& c : S().classes)
         if (!c->system && SameName(c->name, name) &&
-            (c->wc.hInstance == wc->hInstance ||
+            (c->wc.hInstance == instance ||
              ((wc->style & CS_GLOBALCLASS) && (c->wc.style & CS_GLOBALCLASS))))
         {
             SetLastError(ERROR_CLASS_ALREADY_EXISTS);
@@ -600,6 +605,8 @@ ATOM RegisterClass(const WNDCLASS* wc)
     c->menuName = IS_INTRESOURCE(wc->lpszMenuName) ? std::u16string() : TextOf(wc->lpszMenuName);
     c->atom = S().nextAtom++;
     c->wc = *wc;
+    if (!c->wc.hInstance)
+        c->wc.hInstance = GetModuleHandle(nullptr);
     c->wc.lpszClassName = nullptr;
     c->wc.lpszMenuName = nullptr;
     c->classExtra.assign(size_t(wc->cbClsExtra), 0);
@@ -609,6 +616,8 @@ ATOM RegisterClass(const WNDCLASS* wc)
 
 BOOL UnregisterClass(LPCWSTR className, HINSTANCE instance)
 {
+    if (!instance)
+        instance = GetModuleHandle(nullptr);
     std::u16string name = ClassArgumentName(className);
     auto& classes = S().classes;
     for (auto it = classes.begin(); it != classes.end(); ++it)
@@ -797,7 +806,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     w->rect = RECT{x, y, x + width, y + height};
     w->client = w->rect;
     w->id = parent ? reinterpret_cast<UINT_PTR>(menu) : 0;
-    w->instance = instance;
+    w->instance = instance ? instance : GetModuleHandle(nullptr);
     w->proc = cls->wc.lpfnWndProc;
     w->extra.assign(size_t(cls->wc.cbWndExtra), 0);
     w->isDialog = isDialog || cls->atom == 32770;

@@ -12,6 +12,7 @@
 // InitInstance runs when the module has been loaded by LoadLibrary (a refusal fails the
 // load), its ExitInstance before the module is unloaded. A program runs its application
 // object with AfxWinMain.
+#include "host/win/Cursor.h"
 #include "host/win/Module.h"
 #include "host/win/Window.h"
 #include "host/win/afx/CmdTarget.h"

@@ -102,6 +102,7 @@ HandleMaps& Maps()
 thread_local MSG t_currentMessage;
 thread_local CWnd* t_windowInit = nullptr;
 thread_local HHOOK t_createHook = nullptr;
+thread_local int t_createDepth = 0;
 
 LRESULT CreateHook(int code, WPARAM wParam, LPARAM lParam)
 {
@@ -242,7 +243,8 @@ HWND CWnd::UnsubclassWindow()
 
 void AfxHookWindowCreate(CWnd* wnd)
 {
-    if (!t_createHook)
+    // The hook is there only while a window is being made (creations may nest).
+    if (t_createDepth++ == 0)
         t_createHook = SetWindowsHookEx(WH_CBT, &CreateHook, nullptr, GetCurrentThreadId());
     t_windowInit = wnd;
 }
@@ -251,6 +253,11 @@ bool AfxUnhookWindowCreate()
 {
     const bool pending = t_windowInit != nullptr;
     t_windowInit = nullptr;
+    if (t_createDepth > 0 && --t_createDepth == 0)
+    {
+        UnhookWindowsHookEx(t_createHook);
+        t_createHook = nullptr;
+    }
     return pending;
 }
 
