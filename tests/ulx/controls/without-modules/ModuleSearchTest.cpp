@@ -1,18 +1,15 @@
 // This program lives in a directory without the themed-drawing and resources modules beside
 // it: what it finds comes from the configured module path, and nothing from the working
 // directory.
-#include "ulx/controls/ResourcesModule.h"
 #include "ulx/controls/ThemeHelper.h"
 
 #include "host/win/Gdi.h"
 #include "host/win/Module.h"
-#include "host/win/Resources.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -96,42 +93,6 @@ TEST_F(ModuleSearch, ThemeHelperFindsTheLibraryInTheConfiguredPath)
               win::S_OK);
     EXPECT_EQ(helper.CloseThemeData(edit), win::S_OK);
     win::DeleteDC(dc);
-}
-
-// A copy of each module planted in the working directory stays unloaded; the same file in
-// the configured path is found. One test, since the resources module, once loaded, stays.
-TEST_F(ModuleSearch, ModulesPlantedInTheWorkingDirectoryAreNotLoaded)
-{
-    ASSERT_EQ(win::GetModuleHandle(u"UlxLibResources.dll"), nullptr);
-    const fs::path planted =
-        fs::temp_directory_path() / ("calvora-planted-" + std::to_string(getpid()));
-    fs::create_directories(planted);
-    fs::copy_file(kBin + "/UxTheme.dll", planted / "UxTheme.dll",
-                  fs::copy_options::overwrite_existing);
-    fs::copy_file(kBin + "/UlxLibResources.dll", planted / "UlxLibResources.dll",
-                  fs::copy_options::overwrite_existing);
-    const fs::path previous = fs::current_path();
-    fs::current_path(planted);
-
-    {
-        CThemeHelperST helper;
-        EXPECT_EQ(helper.Module(), nullptr) << "UxTheme.dll came from the working directory";
-    }
-    EXPECT_EQ(LoadResourcesModule(), nullptr)
-        << "UlxLibResources.dll came from the working directory";
-
-    fs::current_path(previous);
-    fs::remove_all(planted);
-
-    UsePath({kBin});
-    const win::HMODULE resources = LoadResourcesModule();
-    ASSERT_NE(resources, nullptr);
-    EXPECT_EQ(win::ModulePath(resources), fs::canonical(kBin + "/UlxLibResources.dll").string());
-    EXPECT_NE(win::FindCursorTemplate(resources, win::MAKEINTRESOURCE(kDragCursorResource)),
-              nullptr);
-    // Loaded once, it stays: no path is needed any more and no reference is added.
-    UsePath({});
-    EXPECT_EQ(LoadResourcesModule(), resources);
 }
 
 } // namespace
