@@ -7,6 +7,7 @@
 #include "host/vexa/App.h"
 #include "host/vexa/Doc.h"
 #include "host/vexa/GetObject.h"
+#include "host/win/afx/WinApp.h"
 #include "render/JoinedRenderMeshes.h"
 #include "settings/CalvoraWrapper.h"
 #include "settings/ObjectSofteningJob.h"
@@ -26,6 +27,9 @@ constexpr unsigned int Extractable = QX_SurfaceObject | QX_BrepObject | QX_MeshO
 
 int CExtractDisplacedMeshes::RunCommand(const CVexaCommandContext& context)
 {
+    // The module's own resources first, for the whole run and back on every return.
+    AFX_MANAGE_STATE(win::AfxGetStaticModuleState());
+
     // pick one object
     CVexaGetObject getter;
     getter.EnablePreSelect(1, 1);

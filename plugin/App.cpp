@@ -2,6 +2,6 @@
 
 win::BOOL CCalvoraApp::InitInstance()
 {
-    CCalvoraAppBase::InitInstance();
+    win::CWinApp::InitInstance();
     return win::TRUE;
 }

@@ -18,6 +18,9 @@ namespace
 // First: the host takes the commands and records made while a module loads as its plug-in's,
 // and the settings defaults record carries the plug-in's identifier.
 CCalvoraPlugIn thePlugIn;
+// The class library's state of this module: its instance, its resources and, once made, its
+// application object.
+win::AFX_MODULE_STATE* const theModuleState = win::AfxGetStaticModuleState();
 CExtractDisplacedMeshes theExtractCommand;
 // Never attached to an object: what objects without settings read. The XML block allocator
 // is first used here, so it outlives every object defined below.

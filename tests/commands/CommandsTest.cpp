@@ -5,6 +5,8 @@
 #include "host/vexa/Command.h"
 #include "host/vexa/EventWatcher.h"
 #include "host/vexa/Shape.h"
+#include "host/win/Module.h"
+#include "host/win/afx/WinApp.h"
 
 #include <algorithm>
 
@@ -251,6 +253,30 @@ TEST_F(CommandsTest, ExtractFromAKernelCylinder)
     const QX_Mesh* added = Doc().ObjectAt(objects)->Mesh();
     ASSERT_NE(added, nullptr);
     EXPECT_TRUE(AllTriangles(*added));
+}
+
+// This test verifies that ExtractSoftenedEdgeMesh runs with the class library's resource
+// context switched to the module, so that its own resources are found first, and switches
+// it back when it returns.
+TEST_F(CommandsTest, ExtractRunsInTheModulesResourceContext)
+{
+    const CVexaObject* brep = AddShape();
+    const win::HMODULE module = win::GetModuleHandle(u"Calvora.vxp");
+    ASSERT_NE(module, nullptr);
+    const win::HINSTANCE before = win::AfxGetResourceHandle();
+    ASSERT_NE(before, module);
+    win::HINSTANCE during = nullptr;
+    const CVexaUserInput::PromptFunction previous = Input().SetPromptFunction(
+        [&](const CVexaPromptRequest&) -> std::optional<std::u16string>
+        {
+            during = win::AfxGetResourceHandle();
+            return u"#0";
+        });
+    EXPECT_EQ(Run(u"ExtractSoftenedEdgeMesh"), CVexaCommand::success);
+    Input().SetPromptFunction(previous);
+    EXPECT_EQ(during, module) << "asked for the pick inside the module's context";
+    EXPECT_EQ(win::AfxGetResourceHandle(), before) << "switched back";
+    EXPECT_NE(brep, nullptr);
 }
 
 // This test verifies that an object whose render meshes were not made yet gets them made

@@ -6,6 +6,8 @@
 #include "host/mox/PlugIn.h"
 #include "host/vexa/Command.h"
 #include "host/win/Debug.h"
+#include "host/win/Module.h"
+#include "host/win/afx/WinApp.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -182,6 +184,21 @@ TEST_F(CalvoraTest, ModuleObjectsComeInOrderAndGoAtUnload)
     EXPECT_EQ(VexaApp().FindCommand(u"CalvoraSettings"), nullptr);
     ASSERT_EQ(debug.size(), 1u);
     EXPECT_NE(debug[0].find(u"Destroying PlexChain"), std::u16string::npos);
+}
+
+// This test verifies that the module has its class library state with its application
+// object while it is loaded.
+TEST_F(CalvoraTest, ModuleHasItsApplicationObject)
+{
+    void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    const void* code = dlsym(module, "VexaPlugInSdkVersion");
+    const win::AFX_MODULE_STATE* state = win::AfxGetModuleStateOf(code);
+    dlclose(module);
+    ASSERT_NE(state, nullptr);
+    EXPECT_NE(state->m_pCurrentWinApp, nullptr);
+    EXPECT_EQ(state->m_hCurrentInstanceHandle, win::GetModuleHandle(u"Calvora.vxp"));
+    EXPECT_NE(state, win::AfxGetAppModuleState()) << "its own, not the program's";
 }
 
 // This test verifies that loading the plug-in gives the render kit one provider, "Calvora",
