@@ -86,6 +86,16 @@ bool RegisterPanelClass(win::WNDPROC proc)
     return win::RegisterClass(&wc) != 0;
 }
 
+// A hidden window of the host that keeps the windows of pages no panel shows.
+win::HWND PageParking()
+{
+    static win::HWND parking = nullptr;
+    if (parking == nullptr || !win::IsWindow(parking))
+        parking = win::CreateWindowEx(0, u"Static", u"", win::WS_POPUP, 0, 0, 0, 0, nullptr,
+                                      nullptr, nullptr, nullptr);
+    return parking;
+}
+
 } // namespace
 
 CVexaObjectPropertiesPanel::CVexaObjectPropertiesPanel()
@@ -143,7 +153,17 @@ void CVexaObjectPropertiesPanel::Destroy()
     if (m_hwnd == nullptr)
         return;
     const win::HWND hwnd = m_hwnd;
-    // The pages' windows go with the panel's; the pages themselves are their plug-ins'.
+    // A page's window is made once and kept with what its controls hold: the next panel
+    // takes it over.
+    for (const PageEntry& entry : m_pages)
+    {
+        const win::HWND pageWindow = Alive(entry) ? entry.page->GetSafeHwnd() : nullptr;
+        if (pageWindow == nullptr || win::GetParent(pageWindow) != hwnd)
+            continue;
+        win::ShowWindow(pageWindow, win::SW_HIDE);
+        if (const win::HWND parking = PageParking())
+            win::SetParent(pageWindow, parking);
+    }
     win::DestroyWindow(hwnd);
     m_hwnd = nullptr;
 }
@@ -647,6 +667,18 @@ bool CVexaObjectPropertiesPanel::Click(win::HWND control, std::string* error)
     win::GetWindowRect(control, &rect);
     win::PumpMessages();
     win::InjectClick((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    win::PumpMessages();
+    return true;
+}
+
+bool CVexaObjectPropertiesPanel::Focus(win::HWND control, std::string* error)
+{
+    if (!CanAct(control, "focus", error))
+        return false;
+    win::PumpMessages();
+    // The dialog manager's own move, as Tab makes it: it selects an edit's text.
+    win::SendMessage(win::GetParent(control), win::WM_NEXTDLGCTL,
+                     reinterpret_cast<win::WPARAM>(control), win::TRUE);
     win::PumpMessages();
     return true;
 }

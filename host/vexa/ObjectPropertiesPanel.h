@@ -40,8 +40,9 @@ public:
     static constexpr int TabRowHeight = 24;
 
     CVexaObjectPropertiesPanel();
-    // Destroys the panel's window (the pages' windows with it); the pages stay with their
-    // plug-ins and get new windows from the next panel that shows them.
+    // Destroys the panel's window. The pages stay with their plug-ins, and their windows,
+    // once made, are kept hidden with what their controls hold until the next panel that
+    // shows them takes them over (or their pages go).
     ~CVexaObjectPropertiesPanel() override;
 
     // Makes the panel's window: a top-level window titled "Properties" when parent is null
@@ -104,6 +105,9 @@ public:
     // A left click in the middle of the control (of a check box: on its box), the messages
     // delivered.
     bool Click(win::HWND control, std::string* error = nullptr);
+    // Moves the keyboard focus to the control as Tab would (an edit's text is selected, so
+    // that typing replaces it).
+    bool Focus(win::HWND control, std::string* error = nullptr);
     // Types into the window that has the focus, as key strokes.
     bool Type(std::u16string_view text, std::string* error = nullptr);
     // A key pressed and released with Shift and Control held as asked.
