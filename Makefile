@@ -26,7 +26,8 @@ PACKAGES = cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbe
            libpugixml-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core \
            libegl-dev libopengl-dev libgl1-mesa-dri libpng-dev \
            libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev \
-           libocct-data-exchange-dev libtbb-dev libedit-dev nlohmann-json3-dev
+           libocct-data-exchange-dev libtbb-dev libedit-dev nlohmann-json3-dev \
+           libx11-dev libxtst-dev xvfb
 
 .PHONY: all deps configure build test demo bench clean
 

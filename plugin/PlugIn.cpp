@@ -1,5 +1,7 @@
 #include "plugin/PlugIn.h"
 
+#include "host/win/afx/WinApp.h"
+#include "page/CalvoraPropDlg.h"
 #include "plugin/MoxPlugIn.h"
 #include "settings/PlugInId.h"
 
@@ -9,6 +11,8 @@ CCalvoraPlugIn::CCalvoraPlugIn() : m_version(u"" __DATE__ "  " __TIME__) {}
 
 CCalvoraPlugIn::~CCalvoraPlugIn()
 {
+    delete m_page;
+    m_page = nullptr;
     EndMoxPlugIn();
 }
 
@@ -57,6 +61,13 @@ int CCalvoraPlugIn::LoadAtStartup() const
 }
 
 void CCalvoraPlugIn::AddPagesToObjectPropertiesDialog(
-    QX_SimpleArray<CVexaObjectPropertiesDialogPage*>&)
+    QX_SimpleArray<CVexaObjectPropertiesDialogPage*>& pages)
 {
+    if (m_page == nullptr)
+    {
+        AFX_MANAGE_STATE(win::AfxGetStaticModuleState());
+        m_page = new (std::nothrow) CCalvoraPropDlg;
+    }
+    if (m_page != nullptr)
+        pages.Append(m_page);
 }

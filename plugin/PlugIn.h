@@ -6,6 +6,7 @@
 #include "host/vexa/PlugIn.h"
 
 class CCalvoraMoxPlugIn;
+class CCalvoraPropDlg;
 
 class CCalvoraPlugIn : public CVexaUtilityPlugIn
 {
@@ -13,8 +14,8 @@ public:
     // The version text is the module's build date and time as the compiler gives them:
     // "Aug  1 2008  15:19:59".
     CCalvoraPlugIn();
-    // Ends a render kit plug-in still held (a host that closed the module without unloading
-    // the plug-in).
+    // Deletes the properties page, and ends a render kit plug-in still held (a host that
+    // closed the module without unloading the plug-in).
     ~CCalvoraPlugIn() override;
 
     QX_UUID PlugInID() const override;
@@ -27,7 +28,8 @@ public:
     void OnUnloadPlugIn() override;
     // 1: loaded whenever the host starts.
     int LoadAtStartup() const override;
-    // The properties page comes with its own work; until then the plug-in offers none.
+    // Appends the properties page "Calvora", made on the first request (in the module's
+    // resource context, where its dialog template is) and kept until the plug-in goes.
     void AddPagesToObjectPropertiesDialog(
         QX_SimpleArray<CVexaObjectPropertiesDialogPage*>& pages) override;
 
@@ -39,6 +41,7 @@ private:
 
     QX_wString m_version;
     CCalvoraMoxPlugIn* m_moxPlugIn = nullptr; // owned
+    CCalvoraPropDlg* m_page = nullptr;        // owned
 };
 
 // The module's plug-in object.

@@ -1,5 +1,6 @@
 #include "apps/vexa/Program.h"
 
+#include "apps/vexa/DesktopWindow.h"
 #include "apps/vexa/HostCommands.h"
 #include "apps/vexa/Session.h"
 #include "apps/vexa/Terminal.h"
@@ -195,6 +196,8 @@ int RunTerminal(CVexaSession& session, CTerminal& terminal)
 
 int RunVexaProgram(int argc, char** argv)
 {
+    if (VexaDesktopWindowRequested(argc, argv))
+        return RunVexaDesktopWindow(argc, argv);
     Arguments arguments;
     std::string error;
     if (!ParseArguments(argc, argv, arguments, error))

@@ -55,6 +55,9 @@ bool Peek(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, UINT flags,
 {
     State& s = S();
     const bool remove = (flags & PM_REMOVE) != 0;
+    DisplayBackEnd* display = s.display.load();
+    if (display)
+        display->ReadEvents();
     CheckMouseHover();
     bool found = false;
     {
@@ -129,7 +132,11 @@ bool Peek(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, UINT flags,
             found = true;
         }
     if (!found)
+    {
+        if (display && !filter)
+            display->Present();
         return false;
+    }
     if (msg->message == WM_TIMER || msg->message == WM_PAINT)
         GetCursorPos(&msg->pt);
     if (remove)
@@ -137,6 +144,26 @@ bool Peek(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, UINT flags,
     if (HasHooks(WH_GETMESSAGE))
         CallHooks(WH_GETMESSAGE, HC_ACTION, flags & PM_REMOVE, LPARAM(msg));
     return true;
+}
+
+// Shows what was painted, then waits for display events, a post or the deadline.
+void WaitOnDisplay(DisplayBackEnd* display, ULONGLONG until)
+{
+    State& s = S();
+    display->Present();
+    {
+        std::lock_guard lock(s.queueMutex);
+        if (!s.posted.empty() || s.quit)
+            return;
+    }
+    if (until == ~ULONGLONG(0))
+    {
+        display->Wait(-1);
+        return;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (until > now)
+        display->Wait(int(std::min<ULONGLONG>(until - now, 0x7FFFFFFF)));
 }
 
 // Waits for something to deliver. On the virtual clock that means moving the clock to the
@@ -163,6 +190,11 @@ bool Wait()
     }
     if (HasPendingInput() || NextWindowToPaint(nullptr, nullptr))
         return true;
+    if (DisplayBackEnd* display = s.display.load())
+    {
+        WaitOnDisplay(display, next);
+        return true;
+    }
     std::unique_lock lock(s.queueMutex);
     auto ready = [&s] { return !s.posted.empty() || s.quit; };
     if (next == ~ULONGLONG(0))
@@ -202,6 +234,8 @@ void DeliverMessage(MSG* msg)
 void WakeQueue()
 {
     S().queueSignal.notify_all();
+    if (DisplayBackEnd* display = S().display.load())
+        display->Wake();
 }
 
 void ForgetWindowMessages(HWND hwnd)
@@ -485,6 +519,11 @@ void RunMessagesFor(DWORD ms)
         const ULONGLONG until = std::min(end, NextDue());
         if (HasPendingInput())
             continue;
+        if (DisplayBackEnd* display = s.display.load())
+        {
+            WaitOnDisplay(display, until);
+            continue;
+        }
         std::unique_lock lock(s.queueMutex);
         if (until > now)
             s.queueSignal.wait_for(lock, std::chrono::milliseconds(until - now),

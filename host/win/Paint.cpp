@@ -20,6 +20,7 @@ namespace detail
 struct Surface
 {
     Image image;
+    uint64_t generation = 0;
 };
 
 } // namespace detail
@@ -47,6 +48,15 @@ std::map<HWND, std::weak_ptr<std::vector<DrawRecord>>>& Recorders()
 {
     static auto* recorders = new std::map<HWND, std::weak_ptr<std::vector<DrawRecord>>>;
     return *recorders;
+}
+
+// A device context may be drawn through until it is given back, so giving it back counts as
+// a change of the picture too.
+void PictureChanged(HWND hwnd)
+{
+    if (Window* w = Find(hwnd))
+        if (Window* root = Root(w); root->surface)
+            ++root->surface->generation;
 }
 
 Surface* EnsureSurface(Window* root)
@@ -85,6 +95,7 @@ HDC MakeDC(Window* w, bool whole, const RECT* limit)
         IntersectRect(&clip, &clip, &c);
     }
     OffsetRect(&clip, -rootRect.left, -rootRect.top);
+    ++surface->generation;
     HDC dc = CreateImageDC(&surface->image, origin, clip);
     auto found = Recorders().find(w->handle);
     if (dc && found != Recorders().end())
@@ -401,6 +412,40 @@ void ForgetSurface(Window* w)
     w->surface.reset();
 }
 
+const Image& SurfacePicture(Window* root, uint64_t* generation)
+{
+    Surface* surface = EnsureSurface(root);
+    if (generation)
+        *generation = surface->generation;
+    return surface->image;
+}
+
+void InvertCaret(Image& picture, Window* w)
+{
+    CaretState caret;
+    if (!GetCaretState(&caret) || !caret.visible)
+        return;
+    Window* owner = Find(caret.owner);
+    if (!owner || !IsDescendant(w, owner))
+        return;
+    const RECT r = ScreenRect(w);
+    RECT c = ClientScreenRect(owner);
+    const int x0 = c.left + caret.position.x - r.left;
+    const int y0 = c.top + caret.position.y - r.top;
+    RECT clip = c;
+    OffsetRect(&clip, -r.left, -r.top);
+    // The caret is drawn by inverting what lies under it, as the system does.
+    for (int y = y0; y < y0 + caret.size.cy; ++y)
+        for (int x = x0; x < x0 + caret.size.cx; ++x)
+        {
+            if (!PtInRect(&clip, POINT{x, y}))
+                continue;
+            RGBA p = picture.Pixel(x, y);
+            picture.SetPixel(x, y,
+                             RGBA{uint8_t(255 - p.r), uint8_t(255 - p.g), uint8_t(255 - p.b), p.a});
+        }
+}
+
 LRESULT DefaultPaintMessage(Window* w, UINT message, WPARAM wParam, LPARAM lParam, bool* handled)
 {
     *handled = true;
@@ -564,6 +609,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint)
     if (!paint)
         return FALSE;
     DeleteDC(paint->hdc);
+    PictureChanged(hwnd);
     // Single rectangles cannot leave children out, so a parent that clips its children
     // lets them paint again over what it drew.
     if (Window* w = Find(hwnd); w && (w->style & WS_CLIPCHILDREN) && !IsRectEmpty(&paint->rcPaint))
@@ -604,9 +650,11 @@ HDC GetWindowDC(HWND hwnd)
     return MakeDC(w, true, nullptr);
 }
 
-int ReleaseDC(HWND, HDC dc)
+int ReleaseDC(HWND hwnd, HDC dc)
 {
-    return DeleteDC(dc) ? 1 : 0;
+    const bool released = DeleteDC(dc);
+    PictureChanged(hwnd);
+    return released ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -631,27 +679,7 @@ Image SnapshotWindow(HWND hwnd)
         for (int x = 0; x < picture.Width(); ++x)
             picture.SetPixel(
                 x, y, surface->image.Pixel(x + r.left - rootRect.left, y + r.top - rootRect.top));
-    // The caret is drawn by inverting what lies under it, as the system does.
-    CaretState caret;
-    if (GetCaretState(&caret) && caret.visible)
-        if (Window* owner = Find(caret.owner); owner && IsDescendant(w, owner))
-        {
-            RECT c = ClientScreenRect(owner);
-            const int x0 = c.left + caret.position.x - r.left;
-            const int y0 = c.top + caret.position.y - r.top;
-            RECT clip = c;
-            OffsetRect(&clip, -r.left, -r.top);
-            for (int y = y0; y < y0 + caret.size.cy; ++y)
-                for (int x = x0; x < x0 + caret.size.cx; ++x)
-                {
-                    if (!PtInRect(&clip, POINT{x, y}))
-                        continue;
-                    RGBA p = picture.Pixel(x, y);
-                    picture.SetPixel(
-                        x, y,
-                        RGBA{uint8_t(255 - p.r), uint8_t(255 - p.g), uint8_t(255 - p.b), p.a});
-                }
-        }
+    InvertCaret(picture, w);
     return picture;
 }
 

@@ -3,8 +3,10 @@
 // painting, dialogs, controls). Not part of the interface: code outside host/win uses
 // Window.h and its siblings.
 #include "host/win/Clock.h"
+#include "host/win/Image.h"
 #include "host/win/Window.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -85,6 +87,22 @@ struct Hook
     bool removed = false;
 };
 
+// A real display showing the top-level windows (X11Display.h, library win_x11). The pump
+// lets it read its events (into injected input) before looking at its own queues, lets it
+// show what was painted once nothing else is pending, and waits on it instead of on the
+// queue's condition alone, so that display events end a wait.
+class DisplayBackEnd
+{
+public:
+    virtual ~DisplayBackEnd() = default;
+    virtual void ReadEvents() = 0;
+    virtual void Present() = 0;
+    // Waits up to timeoutMs (negative: without limit) for display events or Wake.
+    virtual void Wait(int timeoutMs) = 0;
+    // Any thread: ends a Wait, now or the next one.
+    virtual void Wake() = 0;
+};
+
 struct State
 {
     State();
@@ -123,6 +141,9 @@ struct State
     std::deque<MSG> posted;
     bool quit = false;
     int quitCode = 0;
+
+    // Read by posting threads; a back end, once set, lives to the end of the process.
+    std::atomic<DisplayBackEnd*> display{nullptr};
 };
 
 // The one state of the process, made on first use and kept to the end (never destroyed, so
@@ -187,6 +208,13 @@ HWND WindowFromPointWithHit(POINT point, LRESULT* hit);
 // WM_PARENTNOTIFY up the chain of ancestors (Window.cpp); lParam is given per receiver for
 // pointer events (their client coordinates of screen).
 void NotifyParentsOfPointer(Window* w, WORD event, POINT screen);
+
+// Painting internals for a display (Paint.cpp). The top-level window's picture (made at
+// its size when missing) and a number that changes whenever a device context may have drawn
+// into it.
+const Image& SurfacePicture(Window* root, uint64_t* generation);
+// Inverts the caret onto a picture of w's window rectangle when it shows inside w's tree.
+void InvertCaret(Image& picture, Window* w);
 
 // Dialog internals (Dialog.cpp, MessageQueue.cpp).
 extern bool g_nextWindowIsDialog;

@@ -226,13 +226,16 @@ TEST_F(CalvoraTest, LoadingRegistersTheProviderAndUnloadingEndsIt)
         EXPECT_NE(manager.Provider(i)->OwnerPlugInId(), PlugInId);
 }
 
-// This test verifies that the plug-in offers no properties page yet, however often asked.
-TEST_F(CalvoraTest, OffersNoPropertiesPageYet)
+// This test verifies that the plug-in offers one properties page, made on the first
+// request and handed out again on every later one.
+TEST_F(CalvoraTest, OffersOnePropertiesPageHowEverOftenAsked)
 {
     QX_SimpleArray<CVexaObjectPropertiesDialogPage*> pages;
     plugIn->AddPagesToObjectPropertiesDialog(pages);
     plugIn->AddPagesToObjectPropertiesDialog(pages);
-    EXPECT_EQ(pages.Count(), 0);
+    ASSERT_EQ(pages.Count(), 2);
+    EXPECT_NE(pages[0], nullptr);
+    EXPECT_EQ(pages[0], pages[1]);
 }
 
 // This test verifies that unloading a plug-in whose render kit plug-in is already gone (a
