@@ -1860,6 +1860,7 @@ void ResetWindowSystem()
     s.lastMessage = MSG{};
     ResetInput();
     ResetCaret();
+    SetCursor(nullptr);
     auto& classes = s.classes;
     classes.erase(std::remove_if(classes.begin(), classes.end(),
                                  [](const std::shared_ptr<WindowClass>& c)

@@ -4,8 +4,9 @@
 //
 // One window system serves the whole process (the host program, the plug-in module and the
 // modules it loads share it, which is why `win` is a shared library). It belongs to one
-// user-interface thread: every function here is called from that thread, except
-// PostMessage, PostThreadMessage and PostQuitMessage, which any thread may call.
+// user-interface thread, the one that uses it first: every function here is called from
+// that thread, except PostMessage, PostThreadMessage and PostQuitMessage, which any thread
+// may call once the window system is in use.
 //
 // Handles are numbers that are never reused, so a stale handle is simply unknown: calls on
 // it fail (ERROR_INVALID_WINDOW_HANDLE) and never touch freed memory. A window that is

@@ -47,6 +47,7 @@ void DDX_Check(CDataExchange* dx, int id, int& value);
 class CDialog : public CWnd
 {
 public:
+    using CWnd::Create;
     CDialog();
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);
     explicit CDialog(LPCTSTR templateName, CWnd* parent = nullptr);

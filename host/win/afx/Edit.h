@@ -8,6 +8,7 @@ namespace win
 class CEdit : public CWnd
 {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     void GetSel(int& start, int& end) const;
     // Start in the low word, end in the high word.

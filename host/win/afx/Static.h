@@ -9,6 +9,7 @@ namespace win
 class CStatic : public CWnd
 {
 public:
+    using CWnd::Create;
     BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
 };
 
