@@ -3,11 +3,10 @@
 namespace
 {
 
-// GetProcAddress answers a generic function pointer; going through void (*)() is the cast
-// that says the real type is known.
+// GetProcAddress answers a generic function pointer; the caller knows the real type.
 template <class Function> Function As(win::FARPROC address)
 {
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+    return reinterpret_cast<Function>(address);
 }
 
 } // namespace
