@@ -10,6 +10,8 @@
 //                           (the cache emptied before each pass)
 //   BM_RenderPass/warm      the same pass with every softened mesh cached
 //   BM_RenderPass/unloaded  the same document without the plug-in: own render meshes
+//   BM_KernelObjectType     the host's answer to one cylinder's ObjectType(), which a pass asks
+//                           three times per object (the pass, WillBuildCustomMeshes twice)
 #include "bench/MeshGenerators.h"
 #include "engine/SofteningJob.h"
 #include "host/mox/CustomMeshList.h"
@@ -95,23 +97,23 @@ private:
     CVexaDoc& m_doc;
 };
 
-// A document of copies of one mesh as breps, with the plug-in loaded (or not) and softening
-// switched on for all of them through CalvoraSettings.
+// A document of copies of one mesh or kernel shape as breps, with the plug-in loaded (or
+// not) and softening switched on for all of them through CalvoraSettings.
 class CScene
 {
 public:
     // Copies of one mesh as breps.
-    CScene(const QX_Mesh& mesh, int objects, bool loadPlugIn)
+    CScene(const QX_Mesh& mesh, int objects)
     {
         m_doc = &VexaApp().NewDocument();
         const auto shared = std::make_shared<const QX_Mesh>(mesh);
         for (int i = 0; i < objects; ++i)
             m_doc->AddObject(std::make_unique<CVexaObject>(
                 std::make_unique<CBenchBrepGeometry>(shared), QX_ObjectAttributes()));
-        Start(loadPlugIn);
+        Start();
     }
     // Copies of one kernel shape, tessellated once each.
-    CScene(const CVexaShape& shape, int objects, bool loadPlugIn)
+    CScene(const CVexaShape& shape, int objects)
     {
         m_doc = &VexaApp().NewDocument();
         for (int i = 0; i < objects; ++i)
@@ -126,15 +128,19 @@ public:
         }
         // The kernel's meshing threads spin for a while after their work; they would take
         // turns with the timed passes.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        Start(loadPlugIn);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        Start();
     }
-    void Start(bool loadPlugIn)
+    ~CScene()
     {
-        VexaApp().SetPrintFunction([](const std::u16string&) {});
-        m_source = std::make_unique<CDocumentSource>(*m_doc);
-        m_viewport = CVxMoxViewport(1600, 1200, QX_Xform(1.0), m_source.get());
-        if (!loadPlugIn)
+        UnloadPlugIn();
+        VexaApp().CloseDocument(m_doc);
+    }
+
+    // Loads the module and switches softening on for every object.
+    void LoadPlugIn()
+    {
+        if (m_plugIn != nullptr)
             return;
         std::string error;
         const std::string path = std::string(CALVORA_BIN_DIR) + "/Calvora.vxp";
@@ -144,6 +150,8 @@ public:
             std::fprintf(stderr, "%s\n", error.c_str());
             std::exit(1);
         }
+        VexaApp().SetActiveDoc(m_doc);
+        m_doc->UnselectAll();
         for (int i = 0; i < m_doc->ObjectCount(); ++i)
             m_doc->SelectObject(CVexaObjRef(m_doc->ObjectAt(i)));
         CVexaAnswer options;
@@ -157,14 +165,13 @@ public:
         }
         m_doc->ClearUndo();
     }
-    ~CScene()
+    void UnloadPlugIn()
     {
-        VexaApp().CloseAllDocuments();
-        if (m_plugIn != nullptr)
-        {
-            std::string error;
-            VexaApp().UnloadPlugIn(m_plugIn, error);
-        }
+        if (m_plugIn == nullptr)
+            return;
+        std::string error;
+        VexaApp().UnloadPlugIn(m_plugIn, error);
+        m_plugIn = nullptr;
     }
 
     CVexaDoc& Doc() { return *m_doc; }
@@ -182,6 +189,13 @@ public:
     }
 
 private:
+    void Start()
+    {
+        VexaApp().SetPrintFunction([](const std::u16string&) {});
+        m_source = std::make_unique<CDocumentSource>(*m_doc);
+        m_viewport = CVxMoxViewport(1600, 1200, QX_Xform(1.0), m_source.get());
+    }
+
     CVexaDoc* m_doc = nullptr;
     CVexaPlugIn* m_plugIn = nullptr;
     std::unique_ptr<CDocumentSource> m_source;
@@ -196,7 +210,8 @@ const QX_Mesh& TenThousandFaces()
 
 void BM_CacheHit(benchmark::State& state)
 {
-    CScene scene(TenThousandFaces(), 1, true);
+    CScene scene(TenThousandFaces(), 1);
+    scene.LoadPlugIn();
     IVxMoxCustomRenderMeshProvider* provider = scene.Provider();
     const CVexaObject* object = scene.Doc().ObjectAt(0);
     CVxMoxCustomMeshList list(object);
@@ -216,7 +231,8 @@ BENCHMARK(BM_CacheHit)->Unit(benchmark::kMicrosecond);
 
 void BM_CacheMiss(benchmark::State& state)
 {
-    CScene scene(TenThousandFaces(), 1, true);
+    CScene scene(TenThousandFaces(), 1);
+    scene.LoadPlugIn();
     IVxMoxCustomRenderMeshProvider* provider = scene.Provider();
     const CVexaObject* object = scene.Doc().ObjectAt(0);
     CVxMoxCustomMeshList list(object);
@@ -246,14 +262,18 @@ void BM_SofteningJob10k(benchmark::State& state)
 }
 BENCHMARK(BM_SofteningJob10k)->Unit(benchmark::kMillisecond);
 
-const CVexaShape& Cylinder()
+// 1,000 kernel cylinders, tessellated once for all passes; the plug-in stays loaded from the
+// first cold pass to the first pass without it. Never destroyed: at exit the kernel's own
+// static objects may be gone before the shapes.
+CScene& Cylinders()
 {
-    static const CVexaShape shape = []
+    static CScene* const scene = []
     {
         std::string error;
-        return CVexaShape::Cylinder(QX_3dPoint(0, 0, 0), QX_3dVector(0, 0, 1), 1, 2, error);
+        return new CScene(
+            CVexaShape::Cylinder(QX_3dPoint(0, 0, 0), QX_3dVector(0, 0, 1), 1, 2, error), 1000);
     }();
-    return shape;
+    return *scene;
 }
 
 enum PassKind
@@ -266,7 +286,11 @@ enum PassKind
 void BM_RenderPass(benchmark::State& state)
 {
     const auto kind = static_cast<PassKind>(state.range(0));
-    CScene scene(Cylinder(), 1000, kind != Unloaded);
+    CScene& scene = Cylinders();
+    if (kind == Unloaded)
+        scene.UnloadPlugIn();
+    else
+        scene.LoadPlugIn();
     CVxMoxRenderPass pass;
     pass.Run(scene.Source(), scene.Viewport(), QX_nil_uuid);
     for (auto _ : state)
@@ -288,5 +312,13 @@ void BM_RenderPass(benchmark::State& state)
     state.SetLabel(kind == Cold ? "cold" : kind == Warm ? "warm" : "unloaded");
 }
 BENCHMARK(BM_RenderPass)->Arg(Cold)->Arg(Warm)->Arg(Unloaded)->Unit(benchmark::kMillisecond);
+
+void BM_KernelObjectType(benchmark::State& state)
+{
+    const CVexaObject* object = Cylinders().Doc().ObjectAt(0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(object->ObjectType());
+}
+BENCHMARK(BM_KernelObjectType)->Unit(benchmark::kNanosecond);
 
 } // namespace

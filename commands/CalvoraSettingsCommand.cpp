@@ -6,7 +6,7 @@
 #include "host/vexa/App.h"
 #include "host/vexa/Doc.h"
 #include "host/vexa/GetObject.h"
-#include "host/vexa/UserInput.h"
+#include "host/vexa/GetString.h"
 #include "settings/CalvoraWrapper.h"
 #include "settings/ObjectUserData.h"
 
@@ -191,39 +191,19 @@ std::vector<std::u16string> Tokens(const std::u16string& line)
     return tokens;
 }
 
-// The line of options; nullopt when the user cancelled. The host's channel has no prompt
-// for a line of text yet: an answer that is no pick (a name, a typed line, a number) is
-// taken as the line, an empty answer as no options.
+// The line of options: empty for none, nullopt when the user cancelled.
 std::optional<std::u16string> GetOptionLine(const char16_t* prompt)
 {
-    CVexaPromptRequest request;
-    request.kind = CVexaPromptRequest::Kind::Objects;
-    request.text = prompt;
-    const CVexaAnswer answer = VexaApp().UserInput().NextAnswer(request);
-    switch (answer.kind)
+    QX_wString text;
+    switch (VexaGetString(prompt, 1, text))
     {
-    case CVexaAnswer::Kind::Cancel:
-        return std::nullopt;
-    case CVexaAnswer::Kind::Nothing:
+    case VexaGetString_text:
+        return std::u16string(text.Array());
+    case VexaGetString_nothing:
         return std::u16string();
-    case CVexaAnswer::Kind::Name:
-        return answer.text;
-    case CVexaAnswer::Kind::Text:
-    {
-        // A person's line, as the channel reads lines for other prompts.
-        const std::optional<std::string> narrow = Ascii(Lower(answer.text));
-        if (narrow == "cancel")
-            return std::nullopt;
-        return answer.text;
+    default:
+        return std::nullopt;
     }
-    case CVexaAnswer::Kind::Number:
-        return NumberText(answer.number);
-    case CVexaAnswer::Kind::Index:
-        return u"#" + WideText(std::to_string(answer.index));
-    case CVexaAnswer::Kind::Object:
-        return u"{" + QX_UuidToString(answer.objectId) + u"}";
-    }
-    return std::nullopt;
 }
 
 void ListSettings(const std::vector<CVexaObjRef>& picked)

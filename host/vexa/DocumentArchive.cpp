@@ -315,7 +315,9 @@ bool VexaReplaceFile(const std::string& path,
             ok = false;
         }
         else if (!ok && reason.empty())
-            reason = SystemReason(out.FileError() != 0 ? out.FileError() : EIO);
+            // The archive fails without a file error only when memory runs out.
+            reason =
+                out.FileError() != 0 ? SystemReason(out.FileError()) : "there is not enough memory";
     }
     // Only data that is on the disk may replace the previous file.
     if (ok && ::fsync(fd) != 0)

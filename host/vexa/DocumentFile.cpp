@@ -41,11 +41,17 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <new>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <type_traits>
 #include <unistd.h>
 #include <unordered_set>
@@ -157,6 +163,218 @@ public:
 
     std::string storedText;
     std::string rewrittenText;
+};
+
+// The CAD kernel reads its own text without guarding against damage: a trimmed surface
+// whose basis is of an unknown kind, for one, makes it follow a null pointer, which no
+// exception handler catches. A document's shape texts are therefore first read, written
+// again and let go in a child process, which may crash or hang on its own. The child tells
+// which text it is at, so that a crash names the text that caused it, and hands back the
+// text the kernel writes for each shape it read; `checked` gets that, in order, for every
+// text the child got through, and reads the text in this process meanwhile. False with
+// `failed` the index of the text (texts.size() when the child could not be run) and the
+// reason, or with the reason empty when `checked` answered false.
+class CShapeTextCheck
+{
+public:
+    using Checked = std::function<bool(size_t index, std::string&& rewritten)>;
+
+    static bool Run(const std::vector<const std::string*>& texts, const Checked& checked,
+                    size_t& failed, std::string& reason)
+    {
+        failed = texts.size();
+        int pipeFds[2];
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        {
+            reason = std::strerror(errno);
+            return false;
+        }
+        const pid_t child = ::fork();
+        if (child < 0)
+        {
+            reason = std::strerror(errno);
+            ::close(pipeFds[0]);
+            ::close(pipeFds[1]);
+            return false;
+        }
+        if (child == 0)
+        {
+            ::close(pipeFds[0]);
+            Child(texts, pipeFds[1]);
+        }
+        ::close(pipeFds[1]);
+        CShapeTextCheck parent(texts, pipeFds[0]);
+        int status = 0;
+        auto end = [&]
+        {
+            if (!parent.m_done)
+                ::kill(child, SIGKILL);
+            ::close(pipeFds[0]);
+            pid_t waited = 0;
+            do
+                waited = ::waitpid(child, &status, 0);
+            while (waited < 0 && errno == EINTR);
+            return waited;
+        };
+        bool ok = false;
+        try
+        {
+            ok = parent.Follow(checked);
+        }
+        catch (...)
+        {
+            end();
+            throw;
+        }
+        const pid_t waited = end();
+        if (ok && parent.m_done)
+            return true;
+        failed = parent.m_started < texts.size() ? parent.m_started : 0;
+        if (parent.m_stopped)
+            reason.clear();
+        else if (parent.m_timedOut)
+            reason = "the CAD kernel does not finish reading the shape's text";
+        else if (waited == child && WIFSIGNALED(status))
+            reason = "the CAD kernel crashes reading the shape's text (signal " +
+                     std::to_string(WTERMSIG(status)) + ")";
+        else
+            reason = "the CAD kernel fails reading the shape's text";
+        return false;
+    }
+
+private:
+    // Messages from the child: the index of the text it starts on; the index with this bit,
+    // a byte count and the text the kernel wrote for it; kDone when all are through.
+    static constexpr uint32_t kFinished = 0x80000000u;
+    static constexpr uint32_t kDone = 0xFFFFFFFFu;
+
+    CShapeTextCheck(const std::vector<const std::string*>& texts, int fd)
+        : m_texts(texts), m_fd(fd), m_started(texts.size())
+    {
+    }
+
+    [[noreturn]] static void Child(const std::vector<const std::string*>& texts, int fd)
+    {
+        // Whatever the kernel does wrong ends this process and nothing else: no handler of
+        // the parent's (crash reporters, sanitizers) may run here, and no exit handler.
+        for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE})
+            std::signal(signal, SIG_DFL);
+        for (uint32_t i = 0; i < texts.size(); ++i)
+        {
+            if (!Send(fd, &i, sizeof i))
+                ::_exit(2);
+            std::string error, rewritten;
+            {
+                CVexaShape shape = CVexaShape::FromText(*texts[i], error);
+                if (!shape.IsNull())
+                    rewritten = shape.ToText();
+            }
+            const uint32_t finished = i | kFinished;
+            const uint32_t size =
+                static_cast<uint32_t>(std::min<size_t>(rewritten.size(), INT_MAX));
+            if (!Send(fd, &finished, sizeof finished) || !Send(fd, &size, sizeof size) ||
+                !Send(fd, rewritten.data(), size))
+                ::_exit(2);
+        }
+        ::_exit(Send(fd, &kDone, sizeof kDone) ? 0 : 2);
+    }
+
+    static bool Send(int fd, const void* bytes, size_t count)
+    {
+        const auto* at = static_cast<const uint8_t*>(bytes);
+        while (count > 0)
+        {
+            const ssize_t n = ::write(fd, at, count);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            at += n;
+            count -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // A text gets a few seconds, and more the longer it is; the kernel reads megabytes of
+    // text a second.
+    void Allow(size_t index)
+    {
+        const size_t megabytes = index < m_texts.size() ? m_texts[index]->size() >> 20 : 0;
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5 + megabytes);
+    }
+
+    // False at the end of the stream or when the child takes too long.
+    bool Receive(void* bytes, size_t count)
+    {
+        auto* at = static_cast<uint8_t*>(bytes);
+        while (count > 0)
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                m_deadline - std::chrono::steady_clock::now());
+            pollfd waiting = {m_fd, POLLIN, 0};
+            const int ready = ::poll(
+                &waiting, 1, static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT_MAX)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0)
+            {
+                m_timedOut = true;
+                return false;
+            }
+            const ssize_t n = ::read(m_fd, at, count);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            at += n;
+            count -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    bool Follow(const Checked& checked)
+    {
+        Allow(0);
+        for (;;)
+        {
+            uint32_t message = 0;
+            if (!Receive(&message, sizeof message))
+                return false;
+            if (message == kDone)
+            {
+                m_done = true;
+                return true;
+            }
+            const size_t index = message & ~kFinished;
+            if (index >= m_texts.size())
+                return false;
+            if ((message & kFinished) == 0)
+            {
+                m_started = index;
+                Allow(index);
+                continue;
+            }
+            uint32_t size = 0;
+            if (!Receive(&size, sizeof size))
+                return false;
+            std::string rewritten(size, '\0');
+            if (!Receive(rewritten.data(), size))
+                return false;
+            if (!checked(index, std::move(rewritten)))
+            {
+                m_stopped = true;
+                return false;
+            }
+        }
+    }
+
+    const std::vector<const std::string*>& m_texts;
+    int m_fd;
+    size_t m_started;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_done = false;
+    bool m_timedOut = false;
+    bool m_stopped = false;
 };
 
 const QX_ClassId CShapeTextRecord::ClassRecord(
@@ -350,6 +568,11 @@ private:
                     geometry->GetUserData(CShapeTextRecord::kUserDataId));
                 kept != nullptr && text == kept->rewrittenText)
                 text = kept->storedText;
+            if (text.size() > static_cast<size_t>(INT_MAX))
+            {
+                error = DescribeObject(index, object) + " holds a shape too large to store";
+                return false;
+            }
             return Int(type) && Int(static_cast<int>(text.size())) &&
                    Bytes(text.data(), text.size());
         }
@@ -446,6 +669,23 @@ private:
         size_t end = 0; // offset after the body
     };
 
+    struct PendingObject
+    {
+        std::unique_ptr<CVexaObject> object;
+        size_t recordStart = 0;
+    };
+
+#if VEXA_HAS_SHAPES
+    struct PendingShape
+    {
+        CVexaShapeGeometry* geometry = nullptr; // owned by its object
+        size_t textAt = 0;                      // offset of the text's byte count
+        size_t typeAt = 0;
+        int type = 0;
+        std::string text;
+    };
+#endif
+
     void SetError(std::string text)
     {
         if (m_error.empty())
@@ -487,7 +727,10 @@ private:
         const size_t at = m_in.Position();
         return m_in.ReadInt(value) || Short(at, 4, what);
     }
-    bool Double(double& value, const char* what) { return Bytes(&value, sizeof value, what); }
+    bool Double(double& value, const char* what)
+    {
+        return Bytes(&value, sizeof value, what);
+    }
     bool Uuid(QX_UUID& id, const char* what)
     {
         const size_t at = m_in.Position();
@@ -505,7 +748,10 @@ private:
         value = byte != 0;
         return true;
     }
-    bool Xform(QX_Xform& xform, const char* what) { return Bytes(xform.m, sizeof xform.m, what); }
+    bool Xform(QX_Xform& xform, const char* what)
+    {
+        return Bytes(xform.m, sizeof xform.m, what);
+    }
 
     // A count of things of at least `size` bytes each, checked against the bytes left in the
     // record before anyone allocates for it.
@@ -672,12 +918,12 @@ private:
                 if (m_in.BytesRemaining() != 0)
                     return Fail(m_in.Position(), "the document ends, but the file goes on for " +
                                                      ByteCount(m_in.BytesRemaining()));
-                return true;
+                return AddObjects(doc);
             }
             if (record.tag != kObjectTag)
                 return Fail(record.start,
                             "a record \"" + TagText(record.tag) + "\" stands where objects belong");
-            if (!Object(doc, record, ids) || !EndRecord(record))
+            if (!Object(record, ids) || !EndRecord(record))
                 return false;
         }
     }
@@ -952,23 +1198,10 @@ private:
         if (!Bytes(text.data(), text.size(), "the shape's text"))
             return false;
 #if VEXA_HAS_SHAPES
-        std::string reason;
-        CVexaShape shape = CVexaShape::FromText(text, reason);
-        if (shape.IsNull())
-            return Fail(at, "the CAD kernel refuses the shape's text (" + reason + ")");
-        if (shape.ObjectType() != type)
-            return Fail(typeAt, "the object is stored as type " + std::to_string(type) +
-                                    ", but its shape makes type " +
-                                    std::to_string(shape.ObjectType()));
-        auto shapeGeometry = std::make_unique<CVexaShapeGeometry>(shape);
-        std::string rewritten = shapeGeometry->shape.ToText();
-        if (rewritten != text)
-        {
-            auto kept = std::make_unique<CShapeTextRecord>(std::move(text), std::move(rewritten));
-            if (!shapeGeometry->AttachUserData(kept.get()))
-                throw std::bad_alloc();
-            kept.release();
-        }
+        // The shape comes once every record has been read (ReadShapes); its records hang on
+        // the geometry meanwhile.
+        auto shapeGeometry = std::make_unique<CVexaShapeGeometry>();
+        m_shapes.push_back({shapeGeometry.get(), at, typeAt, type, std::move(text)});
         geometry = std::move(shapeGeometry);
         return true;
 #else
@@ -991,7 +1224,7 @@ private:
                             std::to_string(m_in.Position()) + ")");
     }
 
-    bool Object(CVexaDoc& doc, const Record& record, UuidSet& ids)
+    bool Object(const Record& record, UuidSet& ids)
     {
         QX_ObjectAttributes attributes;
         size_t idAt = 0;
@@ -1033,14 +1266,85 @@ private:
         if (!UserData(*object, "the object"))
             return false;
         object->SetHistory(history.get());
-        if (doc.AddObject(std::move(object)) == nullptr)
-            return Fail(record.start, "the document refuses the object: " + doc.LastError());
+        m_objects.push_back({std::move(object), record.start});
         return true;
     }
+
+    // The objects go into the document once their shapes are read.
+    bool AddObjects(CVexaDoc& doc)
+    {
+        if (!ReadShapes())
+            return false;
+        for (PendingObject& pending : m_objects)
+            if (doc.AddObject(std::move(pending.object)) == nullptr)
+                return Fail(pending.recordStart,
+                            "the document refuses the object: " + doc.LastError());
+        return true;
+    }
+
+    bool ReadShapes()
+    {
+#if VEXA_HAS_SHAPES
+        if (m_shapes.empty())
+            return true;
+        std::vector<const std::string*> texts;
+        for (const PendingShape& pending : m_shapes)
+            texts.push_back(&pending.text);
+        size_t failed = 0;
+        std::string reason;
+        if (CShapeTextCheck::Run(
+                texts,
+                [this](size_t index, std::string&& rewritten)
+                { return TakeShape(m_shapes[index], std::move(rewritten)); },
+                failed, reason))
+            return true;
+        if (reason.empty())
+            return false; // TakeShape said why
+        if (failed >= m_shapes.size())
+        {
+            SetError(Quoted(m_name) + " cannot be read: its shapes cannot be checked (" + reason +
+                     ").");
+            return false;
+        }
+        return Fail(m_shapes[failed].textAt, reason);
+#else
+        return true;
+#endif
+    }
+
+#if VEXA_HAS_SHAPES
+    // A text the check got through; `rewritten` is the text the kernel wrote for it there.
+    bool TakeShape(PendingShape& pending, std::string&& rewritten)
+    {
+        std::string problem;
+        CVexaShape shape = CVexaShape::FromText(pending.text, problem);
+        if (shape.IsNull())
+            return Fail(pending.textAt,
+                        "the CAD kernel refuses the shape's text (" + problem + ")");
+        if (shape.ObjectType() != pending.type)
+            return Fail(pending.typeAt,
+                        "the object is stored as type " + std::to_string(pending.type) +
+                            ", but its shape makes type " + std::to_string(shape.ObjectType()));
+        pending.geometry->shape = std::move(shape);
+        if (rewritten != pending.text)
+        {
+            auto kept =
+                std::make_unique<CShapeTextRecord>(std::move(pending.text), std::move(rewritten));
+            if (!pending.geometry->AttachUserData(kept.get()))
+                throw std::bad_alloc();
+            kept.release();
+        }
+        return true;
+    }
+#endif
 
     CVexaDocumentInput& m_in;
     std::string m_name;
     std::string m_error;
+    std::vector<PendingObject> m_objects;
+#if VEXA_HAS_SHAPES
+    std::vector<PendingShape> m_shapes;
+#endif
 };
 
 std::unique_ptr<CVexaDoc> VexaReadDocument(const void* bytes, size_t size, const std::string& name,

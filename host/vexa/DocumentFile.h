@@ -42,11 +42,11 @@ std::unique_ptr<CVexaDoc> VexaReadDocument(const void* bytes, size_t size, const
                                            std::string& error);
 
 // Saves the document to the file: writes a temporary file in the same folder, flushes it to
-// the disk and renames it over the target (a link is followed to the file it names, whose
-// permissions the new file takes). False with the file and the reason in `error` when the
-// document or the file cannot be written; the previous file is then as it was and no
-// temporary file is left behind. The document's path and modified flag are the caller's to
-// update.
+// the disk and renames it over the target, keeping the permissions of the file it replaces
+// (saving through a link replaces the file the link names). False with the file and the
+// reason in `error` when the document or the file cannot be written; the previous file is
+// then as it was and no temporary file is left behind. The document's path and modified flag
+// are the caller's to update.
 //
 // A user data record that can be written neither anew nor as it was read (a record made in
 // this session whose Write fails) is left out, the rest of the document is saved, and each

@@ -112,6 +112,12 @@ std::mutex& MeshLock()
     return lock;
 }
 
+std::mutex& BoundsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 std::mutex& ExchangeLock()
 {
     static std::mutex lock;
@@ -298,12 +304,18 @@ bool IsSimilarity(const double m[3][3], double determinant)
 //   set; with neither, 0.1% of the size;
 // - angular deflection: gridAngle on the borders and inside the faces; 0 (off) allows a
 //   quarter turn per segment, so that the linear deflection alone decides;
+// - neither finer than kFinestDeflection x size and kFinestAngle, so that a mistyped value
+//   cannot ask for billions of triangles;
 // - minimumEdgeLength: the mesher's minimum size (0: the mesher's own, a tenth of the
 //   deflection);
 // - refine: the check of the triangles' distance from the surface, which inserts nodes;
 // - jaggedSeams and simplePlanes change nothing: the mesher always shares the border nodes
 //   of neighbouring faces and meshes planes with their border nodes only; maximumEdgeLength,
 //   gridAspectRatio, gridMinCount and gridMaxCount have no counterpart in the mesher.
+// At these limits a torus becomes about 26,000 vertices, in a third of a second.
+const double kFinestDeflection = 1e-4;
+const double kFinestAngle = 5.0 * M_PI / 180.0;
+
 bool MesherParameters(const QX_MeshParameters& parameters, double size,
                       IMeshTools_Parameters& mesher, std::string& problem)
 {
@@ -334,12 +346,12 @@ bool MesherParameters(const QX_MeshParameters& parameters, double size,
     }
     if (deflection <= 0.0)
         deflection = 0.001 * reach;
-    mesher.Deflection = std::max(deflection, Precision::Confusion());
+    mesher.Deflection = std::max({deflection, kFinestDeflection * reach, Precision::Confusion()});
     mesher.DeflectionInterior = mesher.Deflection;
 
     const double quarterTurn = M_PI / 2.0;
     const double angle = parameters.gridAngle > 0.0 ? parameters.gridAngle : quarterTurn;
-    mesher.Angle = std::clamp(angle, 2.0 * Precision::Angular(), quarterTurn);
+    mesher.Angle = std::clamp(angle, kFinestAngle, quarterTurn);
     mesher.AngleInterior = mesher.Angle;
 
     mesher.MinSize = parameters.minimumEdgeLength > 0.0 ? parameters.minimumEdgeLength : -1.0;
@@ -389,6 +401,17 @@ FaceStatusMap FaceStatuses(const Handle(IMeshTools_Context) & context)
         statuses.Bind(face->GetFace(), status);
     }
     return statuses;
+}
+
+bool AllMeshed(const TopTools_IndexedMapOfShape& faces)
+{
+    for (int f = 1; f <= faces.Extent(); ++f)
+    {
+        TopLoc_Location location;
+        if (BRep_Tool::Triangulation(TopoDS::Face(faces(f)), location).IsNull())
+            return false;
+    }
+    return true;
 }
 
 struct PositionHash
@@ -575,14 +598,22 @@ CVexaShape::CVexaShape() = default;
 CVexaShape::CVexaShape(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 CVexaShape::CVexaShape(const CVexaShape& other)
-    : m_impl(other.m_impl ? std::make_unique<Impl>(*other.m_impl) : nullptr)
 {
+    *this = other;
 }
 
 CVexaShape& CVexaShape::operator=(const CVexaShape& other)
 {
-    if (this != &other)
-        m_impl = other.m_impl ? std::make_unique<Impl>(*other.m_impl) : nullptr;
+    if (this == &other)
+        return *this;
+    std::unique_ptr<Impl> copy;
+    if (other.m_impl)
+    {
+        // The other shape may be filling in its bounds meanwhile.
+        std::lock_guard<std::mutex> lock(vexa::kernel::BoundsLock());
+        copy = std::make_unique<Impl>(*other.m_impl);
+    }
+    m_impl = std::move(copy);
     return *this;
 }
 
@@ -882,75 +913,90 @@ bool CVexaShape::Tessellate(const QX_MeshParameters& parameters,
         return false;
     }
     std::string error;
-    const bool meshed = Guarded(
-        "tessellation", error,
-        [&]
-        {
-            const TopoDS_Shape& shape = m_impl->shape;
-            QX_3dPoint minimum, maximum;
-            double size = 0.0;
-            if (BoundingBox(minimum, maximum))
-                size =
-                    std::hypot(maximum.x - minimum.x, maximum.y - minimum.y, maximum.z - minimum.z);
-            IMeshTools_Parameters mesherParameters;
-            if (!MesherParameters(parameters, size, mesherParameters, error))
-                return false;
+    const bool meshed =
+        Guarded("tessellation", error,
+                [&]
+                {
+                    const TopoDS_Shape& shape = m_impl->shape;
+                    // The size only scales the relative tolerance, so the quick bounds of the
+                    // surfaces do: the tight ones can cost more than the meshing. Always the same
+                    // bounds, so that the meshes never depend on what was asked of the shape
+                    // before.
+                    Bnd_Box quick;
+                    BRepBndLib::Add(shape, quick, Standard_False);
+                    const double size = quick.IsVoid() ? 0.0 : std::sqrt(quick.SquareExtent());
+                    IMeshTools_Parameters mesherParameters;
+                    if (!MesherParameters(parameters, size, mesherParameters, error))
+                        return false;
 
-            std::lock_guard<std::mutex> lock(vexa::kernel::MeshLock());
-            // Leaves the shape without triangles however this ends, so that it never holds
-            // a mesh of other parameters and its copies and text stay lean.
-            struct Cleaner
-            {
-                const TopoDS_Shape& shape;
-                ~Cleaner()
-                {
-                    try
+                    std::lock_guard<std::mutex> lock(vexa::kernel::MeshLock());
+                    // Leaves the shape without triangles however this ends, so that it never holds
+                    // a mesh of other parameters and its copies and text stay lean.
+                    struct Cleaner
                     {
-                        BRepTools::Clean(shape);
-                    }
-                    catch (...)
+                        const TopoDS_Shape& shape;
+                        ~Cleaner()
+                        {
+                            try
+                            {
+                                BRepTools::Clean(shape);
+                            }
+                            catch (...)
+                            {
+                                // Left over triangles cost memory only: the next tessellation
+                                // cleans first.
+                            }
+                        }
+                    } cleaner{shape};
+                    // Triangles from an earlier meshing (or from a file) would be kept where they
+                    // are finer than asked for.
+                    BRepTools::Clean(shape);
+                    // The kernel's default triangulator slows down sharply on large flat faces with
+                    // many holes (a plate drilled 400 times: 4.5 s against 0.7 s for Delabella, the
+                    // same triangles). Faces that Delabella leaves out get a second pass with the
+                    // default one, which keeps the triangles and borders already made.
+                    const TopTools_IndexedMapOfShape faces = FaceMap(shape);
+                    FaceStatusMap statuses;
+                    for (const IMeshTools_MeshAlgoType algorithm :
+                         {IMeshTools_MeshAlgoType_Delabella, IMeshTools_MeshAlgoType_DEFAULT})
                     {
-                        // Left over triangles cost memory only: the next tessellation
-                        // cleans first.
+                        Handle(IMeshTools_Context) context = new BRepMesh_Context(algorithm);
+                        BRepMesh_IncrementalMesh mesher;
+                        mesher.SetShape(shape);
+                        mesher.ChangeParameters() = mesherParameters;
+                        mesher.ChangeParameters().MeshAlgo = algorithm;
+                        mesher.Perform(context);
+                        statuses = FaceStatuses(context);
+                        if (AllMeshed(faces))
+                            break;
                     }
-                }
-            } cleaner{shape};
-            // Triangles from an earlier meshing (or from a file) would be kept where they
-            // are finer than asked for.
-            BRepTools::Clean(shape);
-            Handle(IMeshTools_Context) context = new BRepMesh_Context();
-            BRepMesh_IncrementalMesh mesher;
-            mesher.SetShape(shape);
-            mesher.ChangeParameters() = mesherParameters;
-            mesher.Perform(context);
-            const FaceStatusMap statuses = FaceStatuses(context);
 
-            const TopTools_IndexedMapOfShape faces = FaceMap(shape);
-            for (int f = 1; f <= faces.Extent(); ++f)
-            {
-                const TopoDS_Face& face = TopoDS::Face(faces(f));
-                std::string problem;
-                std::unique_ptr<QX_Mesh> mesh;
-                try
-                {
-                    mesh = FaceMesh(face, problem);
-                }
-                catch (const Standard_Failure& failure)
-                {
-                    problem = "the CAD kernel failed: " + vexa::kernel::FailureText(failure);
-                }
-                if (mesh)
-                {
-                    meshes.push_back(std::move(mesh));
-                    continue;
-                }
-                const int* status = statuses.Seek(face);
-                const std::string reason = status ? StatusText(*status) : std::string();
-                problems.push_back("face " + std::to_string(f - 1) + ": " +
-                                   (reason.empty() ? problem : reason));
-            }
-            return !meshes.empty();
-        });
+                    for (int f = 1; f <= faces.Extent(); ++f)
+                    {
+                        const TopoDS_Face& face = TopoDS::Face(faces(f));
+                        std::string problem;
+                        std::unique_ptr<QX_Mesh> mesh;
+                        try
+                        {
+                            mesh = FaceMesh(face, problem);
+                        }
+                        catch (const Standard_Failure& failure)
+                        {
+                            problem =
+                                "the CAD kernel failed: " + vexa::kernel::FailureText(failure);
+                        }
+                        if (mesh)
+                        {
+                            meshes.push_back(std::move(mesh));
+                            continue;
+                        }
+                        const int* status = statuses.Seek(face);
+                        const std::string reason = status ? StatusText(*status) : std::string();
+                        problems.push_back("face " + std::to_string(f - 1) + ": " +
+                                           (reason.empty() ? problem : reason));
+                    }
+                    return !meshes.empty();
+                });
     if (!meshed)
     {
         meshes.clear();
@@ -1005,7 +1051,9 @@ bool CVexaShape::Transform(const QX_Xform& xform, std::string& error)
                 similarity.SetValues(linear[0][0], linear[0][1], linear[0][2], xform.m[0][3],
                                      linear[1][0], linear[1][1], linear[1][2], xform.m[1][3],
                                      linear[2][0], linear[2][1], linear[2][2], xform.m[2][3]);
-                BRepBuilderAPI_Transform transform(m_impl->shape, similarity, Standard_True);
+                // A rigid motion only relocates the shared topology; a scaling or a mirror
+                // makes new geometry either way.
+                BRepBuilderAPI_Transform transform(m_impl->shape, similarity, Standard_False);
                 if (!transform.IsDone())
                 {
                     error = "transform: the CAD kernel could not move the shape";
@@ -1045,7 +1093,9 @@ bool CVexaShape::Transform(const QX_Xform& xform, std::string& error)
                     moved = flip.Shape();
                 }
             }
+            std::lock_guard<std::mutex> lock(vexa::kernel::BoundsLock());
             m_impl->shape = moved;
+            m_impl->bounds.reset();
             return true;
         });
 }
@@ -1055,16 +1105,27 @@ bool CVexaShape::BoundingBox(QX_3dPoint& minimum, QX_3dPoint& maximum) const
     if (IsNull())
         return false;
     std::string ignored;
-    return Guarded("bounds", ignored,
-                   [&]
-                   {
-                       // From the geometry alone: triangles that happen to be stored, or the
-                       // tolerances, would make the bounds depend on the shape's history.
-                       Bnd_Box box;
-                       BRepBndLib::AddOptimal(m_impl->shape, box, Standard_False, Standard_False);
-                       if (box.IsVoid())
-                           return false;
-                       box.Get(minimum.x, minimum.y, minimum.z, maximum.x, maximum.y, maximum.z);
-                       return true;
-                   });
+    return Guarded(
+        "bounds", ignored,
+        [&]
+        {
+            std::lock_guard<std::mutex> lock(vexa::kernel::BoundsLock());
+            if (!m_impl->bounds)
+            {
+                // From the geometry alone: triangles that happen to be stored, or
+                // the tolerances, would make the bounds depend on the shape's
+                // history.
+                Bnd_Box box;
+                BRepBndLib::AddOptimal(m_impl->shape, box, Standard_False, Standard_False);
+                if (box.IsVoid())
+                    return false;
+                std::array<double, 6> corners;
+                box.Get(corners[0], corners[1], corners[2], corners[3], corners[4], corners[5]);
+                m_impl->bounds = corners;
+            }
+            const std::array<double, 6>& corners = *m_impl->bounds;
+            minimum = QX_3dPoint(corners[0], corners[1], corners[2]);
+            maximum = QX_3dPoint(corners[3], corners[4], corners[5]);
+            return true;
+        });
 }

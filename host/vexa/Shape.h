@@ -78,8 +78,9 @@ public:
     // face could be meshed (or the parameters are negative or not finite). The meshes are the
     // caller's. Linear deflection: the smaller of tolerance and relativeTolerance x the
     // diagonal of the bounds, 0.1% of the diagonal when neither is set; angle: gridAngle;
-    // minimumEdgeLength and refine as named; the other parameters have no counterpart in the
-    // kernel's mesher (Shape.cpp has the details).
+    // neither finer than 0.01% of the diagonal and 5 degrees; minimumEdgeLength and refine as
+    // named; the other parameters have no counterpart in the kernel's mesher (Shape.cpp has
+    // the details).
     bool Tessellate(const QX_MeshParameters& parameters,
                     std::vector<std::unique_ptr<QX_Mesh>>& meshes,
                     std::vector<std::string>& problems) const;

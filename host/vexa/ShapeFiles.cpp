@@ -300,7 +300,13 @@ bool CheckReadable(const std::string& path, std::string& error)
         error = path + ": is a folder, not a file";
         return false;
     }
-    if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, failure) == 0)
+    // A pipe or a device would keep the kernel's reader waiting, or reading, for ever.
+    if (!std::filesystem::is_regular_file(status))
+    {
+        error = path + ": is not a regular file";
+        return false;
+    }
+    if (std::filesystem::file_size(path, failure) == 0)
     {
         error = path + ": the file is empty";
         return false;

@@ -6,9 +6,11 @@
 #include <Standard_Failure.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include <array>
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 
 // Copies share the kernel's topology: no operation edits it in place (transforms and booleans
@@ -17,6 +19,9 @@
 struct CVexaShape::Impl
 {
     TopoDS_Shape shape;
+    // The tight bounds (minimum x, y, z, maximum x, y, z), found on first request: they cost
+    // the kernel an optimisation on every curved face. Read and written under BoundsLock().
+    mutable std::optional<std::array<double, 6>> bounds;
 };
 
 namespace vexa::kernel
@@ -29,6 +34,8 @@ void Prepare();
 // The kernel keeps triangles inside the faces, which shapes read from one file may share, so
 // two tessellations at once could write the same face.
 std::mutex& MeshLock();
+// Guards the bounds that shapes keep (Impl::bounds), which a const query fills in.
+std::mutex& BoundsLock();
 // The kernel's file readers and writers share process-wide state and crash when two run at
 // once, even with one reader each.
 std::mutex& ExchangeLock();

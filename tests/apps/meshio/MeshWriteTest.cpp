@@ -10,20 +10,22 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test, so that a temporary file left behind shows in its listing.
+// A fresh folder per test and process (builds of other trees may run the same test at once), so
+// that a temporary file left behind shows in its listing.
 class MeshWrite : public testing::Test
 {
 protected:
     void SetUp() override
     {
         m_folder = fs::path(testing::TempDir()) /
-                   ("meshio_write_" +
+                   ("meshio_write_" + std::to_string(getpid()) + "_" +
                     std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);

@@ -11,6 +11,7 @@
 #include "tests/host/vexa/VexaTest.h"
 #if VEXA_HAS_SHAPES
 #include "host/vexa/Shape.h"
+#include "host/vexa/ShapeGeometry.h"
 #endif
 
 #include <gmock/gmock.h>
@@ -777,6 +778,90 @@ TEST_F(DocumentFileTest, FailedSaveKeepsThePreviousFile)
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_TRUE(fs::is_empty(File("folder.vxd")));
 }
+
+#if VEXA_HAS_SHAPES
+// The kernel's text of a shape read back may differ from the text it was read from; the
+// document writes the stored text while the shape is unchanged, and the shape's own text as
+// soon as it changed.
+TEST_F(DocumentFileTest, ChangedShapeWritesItsNewText)
+{
+    CVexaDoc& doc = NewDoc();
+    std::string error;
+    const CVexaObject* box = doc.AddShapeObject(CVexaShape::Box({0, 0, 0}, 1, 1, 1, error));
+    ASSERT_NE(box, nullptr) << error;
+    std::unique_ptr<CVexaDoc> read = Read(Write(doc), error);
+    ASSERT_NE(read, nullptr) << error;
+
+    std::unique_ptr<CVexaObject> moved(read->ObjectAt(0)->Duplicate());
+    QX_Xform shift(1.0);
+    shift.m[0][3] = 10.0;
+    ASSERT_TRUE(dynamic_cast<CVexaShapeGeometry&>(*moved->Geometry()).shape.Transform(shift, error))
+        << error;
+    ASSERT_TRUE(read->ReplaceObject(CVexaObjRef(read->ObjectAt(0)), moved.release(), false));
+
+    std::unique_ptr<CVexaDoc> again = Read(Write(*read), error);
+    ASSERT_NE(again, nullptr) << error;
+    QX_3dPoint minimum, maximum;
+    ASSERT_TRUE(again->ObjectAt(0)->Shape()->BoundingBox(minimum, maximum));
+    EXPECT_NEAR(minimum.x, 10.0, 1e-6) << "the shape's text from before the change was written";
+    EXPECT_NEAR(maximum.x, 11.0, 1e-6);
+}
+
+// A shape's text the kernel cannot read, and a stored type the shape does not make, are
+// refused where they lie.
+TEST_F(DocumentFileTest, DamagedShapeIsRefusedAtItsOffset)
+{
+    CVexaDoc& doc = NewDoc();
+    std::string error;
+    ASSERT_NE(doc.AddShapeObject(CVexaShape::Box({0, 0, 0}, 1, 1, 1, error)), nullptr) << error;
+    const std::vector<uint8_t> whole = Write(doc);
+    // The text follows its byte count, which follows the type.
+    const std::string bytes(whole.begin(), whole.end());
+    const size_t object = bytes.find("OBJT");
+    ASSERT_NE(object, std::string::npos);
+    const size_t type = object + 12 + 16 + 4 + 4 + 4 + 4 + 1;
+    int32_t stored = 0;
+    std::memcpy(&stored, whole.data() + type, 4);
+    ASSERT_EQ(stored, QX_BrepObject);
+
+    std::vector<uint8_t> garbled = whole;
+    std::memset(garbled.data() + type + 8, '#', 40);
+    EXPECT_EQ(Read(garbled, error), nullptr);
+    EXPECT_EQ(OffsetIn(error), static_cast<long long>(type + 4)) << error;
+    EXPECT_THAT(error, HasSubstr("the CAD kernel refuses the shape's text"));
+
+    std::vector<uint8_t> retyped = whole;
+    PutInt(retyped, type, QX_SurfaceObject);
+    EXPECT_EQ(Read(retyped, error), nullptr);
+    EXPECT_EQ(OffsetIn(error), static_cast<long long>(type)) << error;
+    EXPECT_THAT(error, HasSubstr("stored as type 8, but its shape makes type 16"));
+}
+// A text that the kernel cannot read without crashing (a trimmed surface whose basis is of a
+// kind it does not have) is refused, and this process goes on.
+TEST_F(DocumentFileTest, ShapeTextThatCrashesTheKernelIsRefused)
+{
+    CVexaDoc& doc = NewDoc();
+    std::string error;
+    ASSERT_NE(doc.AddShapeObject(CVexaShape::Box({0, 0, 0}, 1, 1, 1, error)), nullptr) << error;
+    const std::vector<uint8_t> whole = Write(doc);
+    std::string bytes(whole.begin(), whole.end());
+    const size_t object = bytes.find("OBJT");
+    const size_t type = object + 12 + 16 + 4 + 4 + 4 + 4 + 1;
+    const size_t surface = bytes.find('\n', bytes.find("Surfaces ", type)) + 1;
+    ASSERT_EQ(bytes.compare(surface, 2, "1 "), 0) << "the box's first surface is a plane";
+    bytes.insert(surface + 1, "0"); // plane (1) becomes trimmed (10) around a basis of kind 0
+    std::vector<uint8_t> damaged(bytes.begin(), bytes.end());
+    int32_t textSize = 0;
+    std::memcpy(&textSize, damaged.data() + type + 4, 4);
+    PutInt(damaged, type + 4, textSize + 1);
+    damaged[object + 4] += 1; // the record's length
+
+    EXPECT_EQ(Read(damaged, error), nullptr);
+    EXPECT_EQ(OffsetIn(error), static_cast<long long>(type + 4)) << error;
+    EXPECT_THAT(error, HasSubstr("the CAD kernel crashes reading the shape's text"));
+    EXPECT_NE(Read(whole, error), nullptr) << error;
+}
+#endif
 
 // A save keeps the permissions of the file it replaces, and saving through a link replaces
 // the file the link names, leaving the link a link.

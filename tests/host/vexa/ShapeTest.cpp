@@ -14,7 +14,10 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <tuple>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -639,6 +642,21 @@ TEST(ShapeTessellation, FollowsTheTolerances)
     }
 }
 
+TEST(ShapeTessellation, HoldsAbsurdlyFineParametersAtALimit)
+{
+    // A tolerance typed three orders of magnitude too small must not ask for billions of
+    // triangles: the deflection stays at 0.01% of the size at least, the angle at 5 degrees.
+    const CVexaShape torus =
+        Made([](std::string& e) { return CVexaShape::Torus(kOrigin, kZ, 10, 3, e); });
+    QX_MeshParameters parameters;
+    parameters.tolerance = 1e-12;
+    parameters.gridAngle = 1e-9;
+    const Meshes meshes = Tessellated(torus, parameters);
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_GT(meshes[0]->VertexCount(), 5000);
+    EXPECT_LT(meshes[0]->VertexCount(), 50000);
+}
+
 TEST(ShapeTessellation, RemeshesCoarserAfterFiner)
 {
     const CVexaShape sphere =
@@ -905,8 +923,8 @@ TEST_F(ShapeFiles, RefusesWhatCannotBeWritten)
 TEST_F(ShapeFiles, RefusesMissingEmptyAndDamagedFilesNamingThem)
 {
     // This test verifies that every file that cannot give a shape is refused with its name
-    // and the reason: missing, empty, a folder, a foreign kind, text of another format, a
-    // file cut short, a file without surfaces.
+    // and the reason: missing, empty, a folder, a pipe (which would keep the reader waiting),
+    // a foreign kind, text of another format, a file cut short, a file without surfaces.
     const CVexaShape box = Box(0, 0, 0, 1, 2, 3);
     std::string error;
     for (const char* name : {"whole.step", "whole.iges", "whole.brep"})
@@ -914,6 +932,7 @@ TEST_F(ShapeFiles, RefusesMissingEmptyAndDamagedFilesNamingThem)
     Put("empty.step", "");
     Put("empty.brep", "");
     fs::create_directories(Path("folder.iges"));
+    ASSERT_EQ(::mkfifo(Path("pipe.brep").c_str(), 0600), 0);
     Put("mesh.obj", "v 0 0 0\n");
     Put("foreign.step", "solid box\nendsolid box\n");
     Put("foreign.iges", "not an IGES file at all\n");
@@ -939,6 +958,7 @@ TEST_F(ShapeFiles, RefusesMissingEmptyAndDamagedFilesNamingThem)
         {"empty.step", "the file is empty"},
         {"empty.brep", "the file is empty"},
         {"folder.iges", "is a folder, not a file"},
+        {"pipe.brep", "is not a regular file"},
         {"mesh.obj", "not a shape file; the readable kinds are STEP"},
         {"foreign.step", "is not a STEP file that can be read"},
         {"foreign.iges", "the file holds no surface or solid"},
@@ -956,6 +976,46 @@ TEST_F(ShapeFiles, RefusesMissingEmptyAndDamagedFilesNamingThem)
         EXPECT_TRUE(read.empty());
         EXPECT_EQ(error.rfind(Path(c.name) + ": ", 0), 0u) << error;
         EXPECT_NE(error.find(c.said), std::string::npos) << error;
+    }
+}
+
+TEST_F(ShapeFiles, ReadAndTessellateFromSeveralThreads)
+{
+    // This test verifies that the kernel's shared state is guarded: copies share their faces,
+    // in which tessellation keeps triangles while it runs (without the lock this crashes),
+    // and the file readers share the kernel's process-wide exchange settings.
+    std::string error;
+    const CVexaShape part = CVexaShape::Cut(Box(0, 0, 0, 4, 4, 1), Cylinder(1, 3), error);
+    ASSERT_FALSE(part.IsNull()) << error;
+    ASSERT_TRUE(CVexaShape::WriteFile(Path("part.step"), {&part}, error)) << error;
+    const std::vector<int> expected = VertexCounts(Tessellated(part));
+
+    std::vector<std::vector<int>> counts(4);
+    std::vector<int> read(4, -1);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                const CVexaShape copy = part;
+                for (int round = 0; round < 5; ++round)
+                {
+                    Meshes meshes;
+                    std::vector<std::string> problems;
+                    copy.Tessellate({}, meshes, problems);
+                    counts[t] = VertexCounts(meshes);
+                    std::vector<CVexaShape> shapes;
+                    std::string failure;
+                    CVexaShape::ReadFile(Path("part.step"), shapes, failure);
+                    read[t] = int(shapes.size());
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t t = 0; t < 4; ++t)
+    {
+        EXPECT_EQ(counts[t], expected) << "thread " << t;
+        EXPECT_EQ(read[t], 1) << "thread " << t;
     }
 }
 

@@ -124,7 +124,13 @@ TEST_F(Module, AModulePlantedInTheWorkingDirectoryIsNotLoaded)
     EXPECT_EQ(LoadLibrary(u"WinTestPlanted.dll"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
     EXPECT_EQ(LoadLibrary(u"./WinTestPlanted.dll"), nullptr);
-    EXPECT_EQ(LoadLibrary(u"UlxLibResources.dll"), nullptr);
+    // The project's real resources module lies beside the program and may be found there;
+    // the planted copy (a test module, recognisable by its export) must not be.
+    if (HMODULE resources = LoadLibrary(u"UlxLibResources.dll"))
+    {
+        EXPECT_EQ(GetProcAddress(resources, "WinTestModuleWhere"), nullptr);
+        FreeLibrary(resources);
+    }
     HMODULE module = LoadLibrary(u"WinTestModule.dll");
     ASSERT_TRUE(module);
     EXPECT_EQ(WhereOf(module), "beside");
