@@ -68,19 +68,17 @@ void COddControl::WriteToObjects()
     const CVxMoxVariant value = GetVariant();
     if (value.Varies())
         return;
+    CPageUpdate update;
+    const CObjectIdArray ids = m_page->SelectedObjects();
+    const QX_wString key = KeyText(m_key);
+    for (int i = 0; i < ids.Count(); ++i)
     {
-        CPageUpdate update;
-        const CObjectIdArray ids = m_page->SelectedObjects();
-        const QX_wString key = KeyText(m_key);
-        for (int i = 0; i < ids.Count(); ++i)
-        {
-            // Looked up by identifier each time: objects replaced earlier in the loop are
-            // found in their new form.
-            CCalvoraWrapper wrapper(ids.Object(i));
-            wrapper.SetValue(key, value);
-        }
-        m_page->UpdateEnabling();
+        // Looked up by identifier each time: objects replaced earlier in the loop are found
+        // in their new form.
+        CCalvoraWrapper wrapper(ids.Object(i));
+        wrapper.SetValue(key, value);
     }
+    m_page->UpdateEnabling();
 }
 
 COddNumberEdit::~COddNumberEdit() = default;

@@ -57,7 +57,12 @@ std::string PageTest::EnabledOf(const std::vector<int>& controls) const
     std::string enabled;
     for (int id : controls)
         if (Enabled(id))
-            enabled += (enabled.empty() ? "" : " ") + std::to_string(id);
+        {
+            // Piece by piece: g++ 12 warns falsely (-Wrestrict) about a joined temporary.
+            if (!enabled.empty())
+                enabled += ' ';
+            enabled += std::to_string(id);
+        }
     return enabled;
 }
 
@@ -106,7 +111,9 @@ std::map<std::u16string, std::u16string> PageTest::Values(const CVexaObject* obj
     printed.clear();
     EXPECT_EQ(Settings({object}, u""), CVexaCommand::success);
     RestoreSelection(selection);
-    const std::u16string label = u"\"" + std::u16string(object->Attributes().name) + u"\":";
+    std::u16string label = u"\"";
+    label += object->Attributes().name;
+    label += u"\":";
     for (const std::u16string& line : printed)
     {
         const size_t at = line.find(label);

@@ -202,7 +202,12 @@ TEST_F(PageTest, EnablingFollowsOnAndAutoAlign)
     std::string enabled;
     for (int id : all)
         if (win::IsWindowEnabled(win::GetDlgItem(window, id)))
-            enabled += (enabled.empty() ? "" : " ") + std::to_string(id);
+        {
+            // Piece by piece: g++ 12 warns falsely (-Wrestrict) about a joined temporary.
+            if (!enabled.empty())
+                enabled += ' ';
+            enabled += std::to_string(id);
+        }
     EXPECT_EQ(enabled, "1000 1025");
 }
 
