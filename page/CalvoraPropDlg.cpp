@@ -62,7 +62,7 @@ CObjectIdArray CCalvoraPropDlg::SelectedObjects() const
 {
     CSelectedObjectIterator iterator(this, CalvoraPageTypeMask);
     CObjectIdArray ids;
-    FillObjectIds(ids, iterator);
+    ids.Fill(iterator);
     return ids;
 }
 

@@ -36,8 +36,9 @@ const CVexaObject* CSelectedObjectIterator::Next()
     return doc != nullptr ? doc->LookupObject(m_ids[m_position]) : nullptr;
 }
 
-void FillObjectIds(CObjectIdArray& ids, CSelectedObjectIterator& iterator)
+// An identifier the document no longer knows ends the list there, as the iterator does.
+void CObjectIdArray::Fill(CSelectedObjectIterator& iterator)
 {
     for (const CVexaObject* object = iterator.First(); object != nullptr; object = iterator.Next())
-        ids.Append(object->Attributes().id);
+        Append(object->Attributes().id);
 }

@@ -5,7 +5,6 @@
 #include "host/quxel/Array.h"
 #include "host/quxel/Uuid.h"
 
-class CObjectIdArray;
 class CVexaObject;
 class CVexaObjectPropertiesDialogPage;
 
@@ -28,7 +27,3 @@ private:
     int m_position = -1;
     QX_SimpleArray<QX_UUID> m_ids;
 };
-
-// Appends the identifier of every object the iterator yields, from First on while it yields
-// one, so an identifier the document no longer knows ends the list there.
-void FillObjectIds(CObjectIdArray& ids, CSelectedObjectIterator& iterator);
