@@ -28,10 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <memory>
 #include <new>
-#include <type_traits>
 #include <vector>
 
 namespace
@@ -322,11 +319,6 @@ EdgeKind ClassifyEdge(const QX_Mesh& mesh, const QX_MeshTopology& topology, int 
         return EdgeKind::Skip;
     return EdgeKind::Crease;
 }
-
-struct FreeMemory
-{
-    void operator()(void* memory) const { std::free(memory); }
-};
 
 // A crease as step 2 keeps it until step 7: its ends, the vertices beside it, and flags from
 // which the numbers of its new vertices follow, in the order strips at end0, strips at end1,
@@ -1224,14 +1216,17 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     // The mesh vertices that share their location: only they move, only faces with one of
     // them can have a crease side, and a byte each lets the later steps pass over the rest
     // without reading the topology.
-    std::vector<uint8_t> shared(static_cast<size_t>(sourceVertexCount));
+    QX_SimpleArray<uint8_t> shared;
+    uint8_t* const isShared = shared.AppendUnwritten(sourceVertexCount);
     for (int v = 0; v < sourceVertexCount; ++v)
-        shared[static_cast<size_t>(v)] = groupSize(topology.MeshVertexTopVertex(v)) > 1;
+        isShared[v] = groupSize(topology.MeshVertexTopVertex(v)) > 1;
 
-    // 2. creases, and the numbers of the vertices each one adds. The records grow by realloc,
-    // which moves a large block by remapping its pages instead of copying it. Each crease
-    // also marks its sides in the faces beside it, which step 3 reads instead of the edges.
+    // 2. creases, and the numbers of the vertices each one adds. Room for every edge costs only
+    // the pages the records fill (a large array is a mapping of its own), and they never move.
+    // Each crease also marks its sides in the faces beside it, which step 3 reads instead of
+    // the edges.
     QX_SimpleArray<CompactCrease> creases;
+    creases.Reserve(topEdgeCount);
     std::vector<uint8_t> creaseSides(static_cast<size_t>(faceCount), 0);
     int nextVertex = sourceVertexCount;
     int newFaces = 0;
@@ -1281,15 +1276,11 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
         QX_3fVector inward; // the sum of the inward directions until step 5
         float limit;
     };
-    static_assert(std::is_trivially_destructible_v<Offset>);
-    std::unique_ptr<Offset, FreeMemory> offsetBlock(
-        static_cast<Offset*>(std::malloc(sizeof(Offset) * static_cast<size_t>(sourceVertexCount))));
-    if (!offsetBlock)
-        throw std::bad_alloc();
-    Offset* const offsets = offsetBlock.get();
+    QX_SimpleArray<Offset> offsetBlock;
+    Offset* const offsets = offsetBlock.AppendUnwritten(sourceVertexCount);
     for (int v = 0; v < sourceVertexCount; ++v)
     {
-        if (shared[static_cast<size_t>(v)])
+        if (isShared[v])
             new (&offsets[v]) Offset{QX_3fVector(), softening};
     }
 
@@ -1299,7 +1290,6 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     // its neighbours; every limit is the softening or a float h, so float storage holds it
     // exactly. A limit is a minimum, so it does not matter that a vertex's direction is still
     // incomplete when its limit is taken.
-    const uint8_t* isShared = shared.data();
     for (int face = 0; face < faceCount; ++face)
     {
         const int* vi = meshFaces[face].vi;
@@ -1415,8 +1405,8 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
             return false;
         }
     }
-    offsetBlock.reset();
-    std::vector<uint8_t>().swap(shared);
+    offsetBlock.Destroy();
+    shared.Destroy();
 
     // 7. strip and corner faces
     CFaceBuilder builder(mesh, appender, topology, followers);

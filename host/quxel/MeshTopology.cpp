@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -103,7 +102,10 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
         // be a power of two: rounding up to one could double its size, and every page of it
         // is touched.
         const uint64_t size = 2 * static_cast<uint64_t>(vertexCount) + 16;
-        std::vector<Slot> table(size, Slot{0, -1});
+        QX_SimpleArray<Slot> table;
+        table.Reserve(static_cast<int>(size));
+        Slot* const slots = table.AppendUnwritten(static_cast<int>(size));
+        std::fill_n(slots, size, Slot{0, -1});
         const auto slotOf = [size](uint64_t hash) { return ((hash >> 32) * size) >> 32; };
         constexpr int block = 32;
         uint64_t hashes[block];
@@ -113,7 +115,7 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
             for (int v = first; v < last; ++v)
             {
                 hashes[v - first] = QX_PointHash(points[v]);
-                __builtin_prefetch(&table[slotOf(hashes[v - first])]);
+                __builtin_prefetch(&slots[slotOf(hashes[v - first])]);
             }
             for (int v = first; v < last; ++v)
             {
@@ -128,21 +130,21 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
                 const uint64_t hash = hashes[v - first];
                 const uint32_t tag = static_cast<uint32_t>(hash);
                 uint64_t slot = slotOf(hash);
-                while (table[slot].meshVertex >= 0 &&
-                       (table[slot].tag != tag || points[table[slot].meshVertex] != p))
+                while (slots[slot].meshVertex >= 0 &&
+                       (slots[slot].tag != tag || points[slots[slot].meshVertex] != p))
                 {
                     if (++slot == size)
                         slot = 0;
                 }
-                if (table[slot].meshVertex < 0)
+                if (slots[slot].meshVertex < 0)
                 {
-                    table[slot] = Slot{tag, v};
+                    slots[slot] = Slot{tag, v};
                     m_meshToTopVertex[v] = m_topVertexPoints.Count();
                     m_topVertexPoints.Append(p);
                 }
                 else
                 {
-                    m_meshToTopVertex[v] = m_meshToTopVertex[table[slot].meshVertex];
+                    m_meshToTopVertex[v] = m_meshToTopVertex[slots[slot].meshVertex];
                 }
             }
         }
@@ -176,25 +178,30 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
                             ++sideCount;
                         });
     CountsToCursors(bucketStart);
-    std::vector<BucketEntry> bucket(static_cast<size_t>(sideCount));
+    // every entry and every side's edge below is written before it is read
+    QX_SimpleArray<BucketEntry> bucket;
+    bucket.Reserve(sideCount);
+    BucketEntry* const buckets = bucket.AppendUnwritten(sideCount);
     {
         int* cursor = bucketStart.Array() + 1;
         int side = 0;
         for (const QX_MeshFace& face : mesh.m_faces)
-            ForEachEdgeSide(face, m_meshToTopVertex,
-                            [&](int, int from, int to) {
-                                bucket[static_cast<size_t>(cursor[std::min(from, to)]++)] = {
-                                    std::max(from, to), side++};
-                            });
+            ForEachEdgeSide(
+                face, m_meshToTopVertex,
+                [&](int, int from, int to) {
+                    buckets[cursor[std::min(from, to)]++] = {std::max(from, to), side++};
+                });
     }
 
     // within each bucket equal sides form one edge; sideEdge first names the lowest side of
     // the run, which is where the faces, in order, first meet the edge
-    std::vector<int> sideEdge(static_cast<size_t>(sideCount));
+    QX_SimpleArray<int> sideEdge;
+    sideEdge.Reserve(sideCount);
+    int* const sideEdges = sideEdge.AppendUnwritten(sideCount);
     for (int t = 0; t < topVertexCount; ++t)
     {
-        BucketEntry* begin = bucket.data() + bucketStart[t];
-        BucketEntry* end = bucket.data() + bucketStart[t + 1];
+        BucketEntry* begin = buckets + bucketStart[t];
+        BucketEntry* end = buckets + bucketStart[t + 1];
         // Sides arrive in ascending order, so a stable insertion sort by the upper vertex keeps
         // each run's lowest side first; a bucket too large for that (a pole of many faces)
         // sorts by both. An empty bucket never forms begin + 1: past the end of the array, or
@@ -220,12 +227,12 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
         {
             BucketEntry* next = run + 1;
             while (next != end && next->high == run->high)
-                sideEdge[static_cast<size_t>((next++)->side)] = run->side;
-            sideEdge[static_cast<size_t>(run->side)] = run->side;
+                sideEdges[(next++)->side] = run->side;
+            sideEdges[run->side] = run->side;
             run = next;
         }
     }
-    std::vector<BucketEntry>().swap(bucket);
+    bucket.Destroy();
     bucketStart.Destroy();
 
     // Number the edges in the order of their first sides, which the faces meet in order: a
@@ -242,7 +249,7 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
             ForEachEdgeSide(face, m_meshToTopVertex,
                             [&](int s, int from, int to)
                             {
-                                int& edge = sideEdge[static_cast<size_t>(side)];
+                                int& edge = sideEdges[side];
                                 if (edge == side)
                                 {
                                     edge = m_topEdges.Count();
@@ -252,7 +259,7 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
                                 }
                                 else
                                 {
-                                    edge = sideEdge[static_cast<size_t>(edge)];
+                                    edge = sideEdges[edge];
                                 }
                                 ++side;
                                 topFace.topEdge[s] = edge;
@@ -265,7 +272,7 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
             }
         }
     }
-    std::vector<int>().swap(sideEdge);
+    sideEdge.Destroy();
     const int edgeCount = m_topEdges.Count();
 
     // the faces of each edge, each face once, faces ascending; a face running along one edge
