@@ -65,9 +65,10 @@ bool FaceCorners(const QX_MeshFace& face, int vertexCount)
 // and lie at different topological vertices (a side between coincident corners has no
 // length and no edge).
 template <class Side>
-void ForEachEdgeSide(const QX_MeshFace& face, const QX_SimpleArray<int>& meshToTopVertex, Side side)
+void ForEachEdgeSide(const QX_MeshFace& face, const int* meshToTopVertex, int vertexCount,
+                     Side side)
 {
-    if (!FaceCorners(face, meshToTopVertex.Count()))
+    if (!FaceCorners(face, vertexCount))
         return;
     const int sides = face.IsTriangle() ? 3 : 4;
     for (int s = 0; s < sides; ++s)
@@ -81,11 +82,9 @@ void ForEachEdgeSide(const QX_MeshFace& face, const QX_SimpleArray<int>& meshToT
 
 } // namespace
 
-QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
-    : m_mesh(&mesh), m_vertexEdgesListed(vertexEdges == VertexEdges::Listed)
+QX_MeshTopVertices::QX_MeshTopVertices(const QX_Mesh& mesh)
 {
     const int vertexCount = mesh.VertexCount();
-    const int faceCount = mesh.FaceCount();
     const QX_3fPoint* points = mesh.m_vertices.Array();
 
     // group coincident vertices, numbered by their lowest mesh vertex
@@ -158,6 +157,15 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
         ++m_topVertexMeshStart[m_meshToTopVertex[v] + 2];
     FillLists(m_topVertexMeshStart, m_topVertexMesh, vertexCount,
               [&](int v, auto add) { add(m_meshToTopVertex[v]); });
+}
+
+QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
+    : m_mesh(&mesh), m_vertexEdgesListed(vertexEdges == VertexEdges::Listed), m_topVertices(mesh)
+{
+    const int faceCount = mesh.FaceCount();
+    const int topVertexCount = m_topVertices.TopVertexCount();
+    const int* const meshToTopVertex = m_topVertices.MeshVertexTopVertices();
+    const int vertexCount = m_topVertices.MeshVertexCount();
 
     // Bucket the face sides by their lower topological vertex. A bucket entry carries the
     // upper vertex beside the side's number, so that sorting a bucket reads nothing else.
@@ -171,7 +179,7 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
     bucketStart.Zero();
     int sideCount = 0;
     for (const QX_MeshFace& face : mesh.m_faces)
-        ForEachEdgeSide(face, m_meshToTopVertex,
+        ForEachEdgeSide(face, meshToTopVertex, vertexCount,
                         [&](int, int from, int to)
                         {
                             ++bucketStart[std::min(from, to) + 2];
@@ -187,7 +195,7 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
         int side = 0;
         for (const QX_MeshFace& face : mesh.m_faces)
             ForEachEdgeSide(
-                face, m_meshToTopVertex,
+                face, meshToTopVertex, vertexCount,
                 [&](int, int from, int to) {
                     buckets[cursor[std::min(from, to)]++] = {std::max(from, to), side++};
                 });
@@ -246,7 +254,7 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
             const QX_MeshFace& face = mesh.m_faces[f];
             QX_MeshTopFace& topFace = m_topFaces[f];
             topFace.isTriangle = face.IsTriangle();
-            ForEachEdgeSide(face, m_meshToTopVertex,
+            ForEachEdgeSide(face, meshToTopVertex, vertexCount,
                             [&](int s, int from, int to)
                             {
                                 int& edge = sideEdges[side];
@@ -347,10 +355,10 @@ bool QX_MeshTopology::GetTopFaceVertices(int face, int topVertices[4]) const
     if (face < 0 || face >= TopFaceCount() || face >= m_mesh->FaceCount())
         return false;
     const QX_MeshFace& meshFace = m_mesh->m_faces[face];
-    if (!FaceCorners(meshFace, m_meshToTopVertex.Count()))
+    if (!FaceCorners(meshFace, m_topVertices.MeshVertexCount()))
         return false;
     for (int i = 0; i < 4; ++i)
-        topVertices[i] = m_meshToTopVertex[meshFace.vi[i]];
+        topVertices[i] = m_topVertices.MeshVertexTopVertex(meshFace.vi[i]);
     return true;
 }
 
