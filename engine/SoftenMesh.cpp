@@ -1,8 +1,10 @@
 // Softening of crease edges.
 //
 // The input is a render mesh whose sharp edges are unwelded: the two faces beside a sharp edge
-// use separate vertices at the same location, each with its own normal. The topology groups
-// those vertices, and an edge whose two faces use different vertices is a crease. The steps:
+// use separate vertices at the same location, each with its own normal. Topological vertices
+// group those vertices, and an edge whose two faces use different vertices is a crease; the
+// creases come from the faces' sides (CreaseEdges.h), not from a topology numbering every edge,
+// which would cost as much as the softening. The steps:
 //   1. refuse what cannot be softened;
 //   2. find the creases and decide which strip and corner vertices each one gets;
 //   3. point every vertex beside a crease into its face, perpendicular to the crease;
@@ -22,16 +24,15 @@
 // data are single precision.
 #include "engine/SoftenMesh.h"
 
+#include "engine/CreaseEdges.h"
+
 #include "host/quxel/Mesh.h"
 #include "host/quxel/MeshTopology.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <memory>
 #include <new>
-#include <type_traits>
 #include <vector>
 
 namespace
@@ -50,18 +51,6 @@ bool FaceIndicesInRange(const QX_Mesh& mesh)
             static_cast<unsigned>(face.vi[1]) >= vertexCount ||
             static_cast<unsigned>(face.vi[2]) >= vertexCount ||
             static_cast<unsigned>(face.vi[3]) >= vertexCount)
-            return false;
-    }
-    return true;
-}
-
-// Every mesh vertex must belong to a topological vertex before corners can be looked up.
-bool TopVerticesInRange(const QX_MeshTopology& topology, int vertexCount)
-{
-    const unsigned topVertexCount = static_cast<unsigned>(topology.TopVertexCount());
-    for (int meshVertex = 0; meshVertex < vertexCount; ++meshVertex)
-    {
-        if (static_cast<unsigned>(topology.MeshVertexTopVertex(meshVertex)) >= topVertexCount)
             return false;
     }
     return true;
@@ -226,16 +215,16 @@ struct FaceCorners
 {
     const int* vi; // mesh vertices
     int tv[4];     // topological vertices
-    int n;         // corners used: 3 for a triangle, else 4
+    int n;         // corners used: 3 for a triangle (its fourth index repeats its third), else 4
 };
 
-FaceCorners CornersOf(const QX_Mesh& mesh, const QX_MeshTopology& topology, int face)
+FaceCorners CornersOf(const QX_Mesh& mesh, const QX_MeshTopVertices& topVertices, int face)
 {
     FaceCorners c;
     c.vi = mesh.m_faces[face].vi;
     for (int i = 0; i < 4; ++i)
-        c.tv[i] = topology.MeshVertexTopVertex(c.vi[i]);
-    c.n = topology.TopFace(face).IsTriangle() ? 3 : 4;
+        c.tv[i] = topVertices.MeshVertexTopVertex(c.vi[i]);
+    c.n = c.vi[2] == c.vi[3] ? 3 : 4;
     return c;
 }
 
@@ -250,83 +239,49 @@ int CornerVertex(const FaceCorners& c, int topVertex)
     return -1;
 }
 
-// 1 when the face runs along the edge from its second vertex to its first; a triangle's
-// repeated last side is decided by its lowest side.
-uint8_t SideReversed(const QX_MeshTopFace& topFace, int edge)
+// The sides, as bits, along which a face runs between topological vertices a and b; a
+// triangle's repeated last side is not one of its sides.
+uint8_t SidesAlong(const FaceCorners& c, int a, int b)
 {
-    for (int side = 0; side < 4; ++side)
-    {
-        if (topFace.topEdge[side] == edge)
-            return topFace.reversed[side] ? 1 : 0;
-    }
-    return 0;
-}
-
-// The sides, as bits, along which a face runs on edge; a triangle's repeated last side is
-// not one of its sides.
-uint8_t SidesAlong(const QX_MeshTopFace& topFace, int edge)
-{
-    const int n = topFace.IsTriangle() ? 3 : 4;
     uint8_t sides = 0;
-    for (int side = 0; side < n; ++side)
-        sides |= static_cast<uint8_t>((topFace.topEdge[side] == edge ? 1 : 0) << side);
+    for (int side = 0; side < c.n; ++side)
+    {
+        const int from = c.tv[side], to = c.tv[side + 1 < c.n ? side + 1 : 0];
+        if ((from == a && to == b) || (from == b && to == a))
+            sides |= static_cast<uint8_t>(1 << side);
+    }
     return sides;
 }
 
 // ---------------------------------------------------------------------------------------
-// crease detection
+// crease records
 
-enum class EdgeKind
+// The record of a crease found by FindCreaseEdges (edge left at -1: no edge is numbered), and
+// the sides of each face along it, as bits. Each face's first side along the edge gives the
+// edge's ends and whether the face runs along it reversed.
+CCrease CreaseRecord(const QX_Mesh& mesh, const QX_MeshTopVertices& topVertices,
+                     const CCreaseSides& sides, uint8_t along[2])
 {
-    Skip, // not a candidate, or smooth
-    Crease,
-    Broken, // a face does not reach one of the edge's ends
-};
-
-// Fills the edge, face, end and vertex fields of record for an edge of two faces.
-EdgeKind ClassifyEdge(const QX_Mesh& mesh, const QX_MeshTopology& topology, int edge,
-                      CCrease& record)
-{
-    // Where each end is a single mesh vertex, whatever faces the edge has share both, so the
-    // edge is smooth without reading its faces. Most edges of a render mesh are such, and this
-    // is all they cost.
-    const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
-    if (topology.TopVertexMeshVertices(e.topVertex[0]).Count() == 1 &&
-        topology.TopVertexMeshVertices(e.topVertex[1]).Count() == 1)
-        return EdgeKind::Skip;
-    const QX_IndexList faces = topology.TopEdgeFaces(edge);
-    if (faces.Count() != 2)
-        return EdgeKind::Skip;
-    const unsigned faceCount = static_cast<unsigned>(mesh.FaceCount());
-    if (static_cast<unsigned>(faces[0]) >= faceCount ||
-        static_cast<unsigned>(faces[1]) >= faceCount)
-        return EdgeKind::Broken;
-    record.edge = edge;
-    record.face0 = faces[0];
-    record.face1 = faces[1];
-    record.end0 = e.topVertex[0];
-    record.end1 = e.topVertex[1];
-    const unsigned topVertexCount = static_cast<unsigned>(topology.TopVertexCount());
-    if (static_cast<unsigned>(record.end0) >= topVertexCount ||
-        static_cast<unsigned>(record.end1) >= topVertexCount)
-        return EdgeKind::Broken;
-    const FaceCorners c0 = CornersOf(mesh, topology, record.face0);
-    const FaceCorners c1 = CornersOf(mesh, topology, record.face1);
+    CCrease record;
+    record.face0 = sides.side0 >> 2;
+    record.face1 = sides.side1 >> 2;
+    const FaceCorners c0 = CornersOf(mesh, topVertices, record.face0);
+    const FaceCorners c1 = CornersOf(mesh, topVertices, record.face1);
+    const int s0 = sides.side0 & 3, s1 = sides.side1 & 3;
+    const int from0 = c0.tv[s0], to0 = c0.tv[s0 + 1 < c0.n ? s0 + 1 : 0];
+    const int from1 = c1.tv[s1], to1 = c1.tv[s1 + 1 < c1.n ? s1 + 1 : 0];
+    record.end0 = std::min(from0, to0);
+    record.end1 = std::max(from0, to0);
+    record.reversed0 = from0 > to0 ? 1 : 0;
+    record.reversed1 = from1 > to1 ? 1 : 0;
     record.v0End0 = CornerVertex(c0, record.end0);
     record.v0End1 = CornerVertex(c0, record.end1);
     record.v1End0 = CornerVertex(c1, record.end0);
     record.v1End1 = CornerVertex(c1, record.end1);
-    if (record.v0End0 < 0 || record.v0End1 < 0 || record.v1End0 < 0 || record.v1End1 < 0)
-        return EdgeKind::Broken;
-    if (record.v0End0 == record.v1End0 && record.v0End1 == record.v1End1)
-        return EdgeKind::Skip;
-    return EdgeKind::Crease;
+    along[0] = SidesAlong(c0, record.end0, record.end1);
+    along[1] = SidesAlong(c1, record.end0, record.end1);
+    return record;
 }
-
-struct FreeMemory
-{
-    void operator()(void* memory) const { std::free(memory); }
-};
 
 // A crease as step 2 keeps it until step 7: its ends, the vertices beside it, and flags from
 // which the numbers of its new vertices follow, in the order strips at end0, strips at end1,
@@ -556,13 +511,13 @@ void CountCreaseFaces(uint8_t flags, int& faces, int& duplicates)
 // vertex: two arrays as long as the topology would be fresh memory on every call.
 // The mean of the location and its members' positions in double, for points so far out that
 // the float sum overflows; followers as for SeamCornerPoint.
-[[gnu::noinline]] QX_3fPoint MeanInDouble(const QX_MeshTopology& topology, const QX_Mesh& mesh,
-                                          const uint8_t* followers, int t)
+[[gnu::noinline]] QX_3fPoint MeanInDouble(const QX_MeshTopVertices& topVertices,
+                                          const QX_Mesh& mesh, const uint8_t* followers, int t)
 {
-    const QX_3fPoint location = topology.TopVertexPoint(t);
+    const QX_3fPoint location = topVertices.TopVertexPoint(t);
     double sum[3] = {location.x, location.y, location.z};
     int count = 1;
-    for (const int v : topology.TopVertexMeshVertices(t))
+    for (const int v : topVertices.TopVertexMeshVertices(t))
     {
         if (followers && followers[v])
             continue;
@@ -577,12 +532,12 @@ void CountCreaseFaces(uint8_t flags, int& faces, int& duplicates)
 
 // CornerPoint where seams join vertices: those of one seam count once, through the one that
 // names their group; followers flags the others.
-[[gnu::noinline]] bool SeamCornerPoint(const QX_MeshTopology& topology, const QX_Mesh& mesh,
+[[gnu::noinline]] bool SeamCornerPoint(const QX_MeshTopVertices& topVertices, const QX_Mesh& mesh,
                                        const uint8_t* followers, int t, QX_3fPoint& point,
                                        QX_3fVector& normal)
 {
-    const QX_IndexList members = topology.TopVertexMeshVertices(t);
-    point = topology.TopVertexPoint(t);
+    const QX_IndexList members = topVertices.TopVertexMeshVertices(t);
+    point = topVertices.TopVertexPoint(t);
     normal = QX_3fVector();
     int count = 0;
     for (const int v : members)
@@ -595,18 +550,18 @@ void CountCreaseFaces(uint8_t flags, int& faces, int& duplicates)
     }
     point /= static_cast<float>(count + 1);
     if (!IsFinite(point))
-        point = MeanInDouble(topology, mesh, followers, t);
+        point = MeanInDouble(topVertices, mesh, followers, t);
     return UnitizeNormalSum(normal, members, mesh.m_vertexNormals.Array(), followers);
 }
 
 // followers is null when the mesh has no seam.
-bool CornerPoint(const QX_MeshTopology& topology, const QX_Mesh& mesh, const uint8_t* followers,
-                 int t, QX_3fPoint& point, QX_3fVector& normal)
+bool CornerPoint(const QX_MeshTopVertices& topVertices, const QX_Mesh& mesh,
+                 const uint8_t* followers, int t, QX_3fPoint& point, QX_3fVector& normal)
 {
     if (followers)
-        return SeamCornerPoint(topology, mesh, followers, t, point, normal);
-    const QX_IndexList members = topology.TopVertexMeshVertices(t);
-    point = topology.TopVertexPoint(t);
+        return SeamCornerPoint(topVertices, mesh, followers, t, point, normal);
+    const QX_IndexList members = topVertices.TopVertexMeshVertices(t);
+    point = topVertices.TopVertexPoint(t);
     normal = QX_3fVector();
     for (const int v : members)
     {
@@ -615,16 +570,16 @@ bool CornerPoint(const QX_MeshTopology& topology, const QX_Mesh& mesh, const uin
     }
     point /= static_cast<float>(members.Count() + 1);
     if (!IsFinite(point))
-        point = MeanInDouble(topology, mesh, nullptr, t);
+        point = MeanInDouble(topVertices, mesh, nullptr, t);
     return UnitizeNormalSum(normal, members, mesh.m_vertexNormals.Array(), nullptr);
 }
 
 class CFaceBuilder
 {
 public:
-    CFaceBuilder(QX_Mesh& mesh, CVertexAppender& appender, const QX_MeshTopology& topology,
+    CFaceBuilder(QX_Mesh& mesh, CVertexAppender& appender, const QX_MeshTopVertices& topVertices,
                  const uint8_t* followers)
-        : m_mesh(mesh), m_appender(appender), m_topology(topology), m_followers(followers)
+        : m_mesh(mesh), m_appender(appender), m_topVertices(topVertices), m_followers(followers)
     {
     }
 
@@ -772,7 +727,7 @@ private:
         CornerSlot& slot = m_corners[static_cast<size_t>(t) % m_corners.size()];
         if (slot.topVertex != t)
         {
-            CornerPoint(m_topology, m_mesh, m_followers, t, slot.point, slot.normal);
+            CornerPoint(m_topVertices, m_mesh, m_followers, t, slot.point, slot.normal);
             slot.topVertex = t;
         }
         p = slot.point;
@@ -841,7 +796,7 @@ private:
 
     QX_Mesh& m_mesh;
     CVertexAppender& m_appender;
-    const QX_MeshTopology& m_topology;
+    const QX_MeshTopVertices& m_topVertices;
     const uint8_t* m_followers;
     struct CornerSlot
     {
@@ -990,25 +945,6 @@ private:
     bool m_kept = false;
 };
 
-// One flag per topological vertex: 1 where an edge of more than two faces ends. Empty when
-// there is none.
-std::vector<uint8_t> NonManifoldLocations(const QX_MeshTopology& topology, CSoftenFinding& edges)
-{
-    std::vector<uint8_t> locked;
-    for (int edge = 0; edge < topology.TopEdgeCount(); ++edge)
-    {
-        if (topology.TopEdgeFaces(edge).Count() <= 2)
-            continue;
-        if (locked.empty())
-            locked.assign(static_cast<size_t>(topology.TopVertexCount()), 0);
-        const QX_MeshTopEdge& e = topology.TopEdgeAt(edge);
-        Note(edges, topology.TopVertexPoint(e.topVertex[0]));
-        locked[static_cast<size_t>(e.topVertex[0])] = 1;
-        locked[static_cast<size_t>(e.topVertex[1])] = 1;
-    }
-    return locked;
-}
-
 // Normals within the angle whose cosine is cosLimit; a zero or non-finite normal has no
 // direction and is like no other.
 bool NormalsAlike(const QX_3fVector& a, const QX_3fVector& b, double cosLimit)
@@ -1056,7 +992,8 @@ int FindGroup(std::vector<int>& parent, int v)
 // candidate (two faces with separate vertices) whose vertex pairs carry alike normals at both
 // ends. Edges with a locked end are left out, being left alone anyway. With leaveOutUnused,
 // vertices that no face uses are left out of their locations.
-CSeamGroups FindSeams(const QX_Mesh& mesh, const QX_MeshTopology& topology, double seamAngle,
+CSeamGroups FindSeams(const QX_Mesh& mesh, const QX_MeshTopVertices& topVertices,
+                      const CCreaseEdges& edges, double seamAngle,
                       const std::vector<uint8_t>& locked, bool leaveOutUnused)
 {
     CSeamGroups groups;
@@ -1079,11 +1016,10 @@ CSeamGroups FindSeams(const QX_Mesh& mesh, const QX_MeshTopology& topology, doub
         b = FindGroup(parent, b);
         parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
     };
-    for (int edge = 0; seamAngle > 0.0 && edge < topology.TopEdgeCount(); ++edge)
+    for (int i = 0; seamAngle > 0.0 && i < edges.creases.Count(); ++i)
     {
-        CCrease c;
-        if (ClassifyEdge(mesh, topology, edge, c) != EdgeKind::Crease)
-            continue;
+        uint8_t along[2];
+        const CCrease c = CreaseRecord(mesh, topVertices, edges.creases[i], along);
         if (!locked.empty() &&
             (locked[static_cast<size_t>(c.end0)] || locked[static_cast<size_t>(c.end1)]))
             continue;
@@ -1111,7 +1047,7 @@ CSeamGroups FindSeams(const QX_Mesh& mesh, const QX_MeshTopology& topology, doub
     if (parent.empty())
         return groups;
     groups.follower.assign(static_cast<size_t>(vertexCount), 0);
-    groups.locationSize.assign(static_cast<size_t>(topology.TopVertexCount()), 0);
+    groups.locationSize.assign(static_cast<size_t>(topVertices.TopVertexCount()), 0);
     for (int v = 0; v < vertexCount; ++v)
     {
         const int r = FindGroup(parent, v);
@@ -1119,7 +1055,7 @@ CSeamGroups FindSeams(const QX_Mesh& mesh, const QX_MeshTopology& topology, doub
         if (r != v || (!unused.empty() && unused[static_cast<size_t>(v)]))
             groups.follower[static_cast<size_t>(v)] = 1;
         else
-            ++groups.locationSize[static_cast<size_t>(topology.MeshVertexTopVertex(v))];
+            ++groups.locationSize[static_cast<size_t>(topVertices.MeshVertexTopVertex(v))];
     }
     groups.representative = std::move(parent);
     return groups;
@@ -1145,16 +1081,11 @@ int CountCreaseEdges(const QX_Mesh& mesh)
 {
     if (!FaceIndicesInRange(mesh))
         return 0;
-    const QX_MeshTopology topology(mesh, QX_MeshTopology::VertexEdges::Omitted);
-    if (!TopVerticesInRange(topology, mesh.VertexCount()))
+    const QX_MeshTopVertices topVertices(mesh);
+    CCreaseEdges edges;
+    if (!FindCreaseEdges(mesh, topVertices, false, false, edges))
         return 0;
-    int count = 0;
-    for (int edge = 0; edge < topology.TopEdgeCount(); ++edge)
-    {
-        CCrease record;
-        count += ClassifyEdge(mesh, topology, edge, record) == EdgeKind::Crease;
-    }
-    return count;
+    return edges.creases.Count();
 }
 
 bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer)
@@ -1177,29 +1108,35 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     CFaceRepairs repairs(mesh);
     if (leniency.dropZeroAreaFaces)
         repairs.Repair(found.droppedFaces, found.collapsedQuads);
-    // the softening reads edges through the faces beside them, never around a vertex
-    const QX_MeshTopology topology(mesh, QX_MeshTopology::VertexEdges::Omitted);
-    if ((!leniency.skipNonManifold && !topology.IsManifold()) ||
-        topology.TopFaceCount() != mesh.FaceCount() ||
-        !TopVerticesInRange(topology, sourceVertexCount))
+    // The topological vertices, and of the edges only the creases and those of more than two
+    // faces (refused, or left alone with their ends): the softening reads edges through the
+    // faces beside them, never around a vertex, and never needs the others.
+    const QX_MeshTopVertices topVertices(mesh);
+    CCreaseEdges edges;
+    if (!FindCreaseEdges(mesh, topVertices, !leniency.skipNonManifold, leniency.skipNonManifold,
+                         edges))
         return false;
     const int faceCount = mesh.FaceCount();
-    const int topVertexCount = topology.TopVertexCount();
-    const int topEdgeCount = topology.TopEdgeCount();
+    const int topVertexCount = topVertices.TopVertexCount();
     const QX_3fVector* sourceNormals = mesh.m_vertexNormals.Array();
     const QX_MeshFace* meshFaces = mesh.m_faces.Array();
 
-    const auto groupSize = [&topology](int t) { return topology.TopVertexMeshVertices(t).Count(); };
+    const auto groupSize = [&topVertices](int t)
+    { return topVertices.TopVertexMeshVertexCount(t); };
 
     // The leniencies' flags, empty when they find nothing: locations left alone, and the
     // vertices that seams join. A location's vertices decide on corner patches as groups.
-    const std::vector<uint8_t> locked = leniency.skipNonManifold
-                                            ? NonManifoldLocations(topology, found.nonManifoldEdges)
-                                            : std::vector<uint8_t>();
+    const std::vector<uint8_t>& locked = edges.overTwoFacesEnds;
+    if (edges.overTwoFaces > 0)
+    {
+        found.nonManifoldEdges.count = edges.overTwoFaces;
+        found.nonManifoldEdges.example = topVertices.TopVertexPoint(edges.firstOverTwoFaces);
+    }
     const bool repaired = found.droppedFaces.count > 0 || found.collapsedQuads.count > 0;
-    const CSeamGroups seams = leniency.seamAngle > 0.0 || repaired
-                                  ? FindSeams(mesh, topology, leniency.seamAngle, locked, repaired)
-                                  : CSeamGroups();
+    const CSeamGroups seams =
+        leniency.seamAngle > 0.0 || repaired
+            ? FindSeams(mesh, topVertices, edges, leniency.seamAngle, locked, repaired)
+            : CSeamGroups();
     const auto isLocked = [&locked](int t)
     { return !locked.empty() && locked[static_cast<size_t>(t)]; };
     const auto cornerGroupSize = [&](int t)
@@ -1209,12 +1146,13 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     {
         if (seams.Same(c.v0End0, c.v1End0) && seams.Same(c.v0End1, c.v1End1))
         {
-            Note(found.seams, topology.TopVertexPoint(c.end0));
+            Note(found.seams, topVertices.TopVertexPoint(c.end0));
             return true;
         }
         if (isLocked(c.end0) || isLocked(c.end1))
         {
-            Note(found.lockedCreases, topology.TopVertexPoint(isLocked(c.end0) ? c.end0 : c.end1));
+            Note(found.lockedCreases,
+                 topVertices.TopVertexPoint(isLocked(c.end0) ? c.end0 : c.end1));
             return true;
         }
         return false;
@@ -1223,37 +1161,32 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
 
     // The mesh vertices that share their location: only they move, only faces with one of
     // them can have a crease side, and a byte each lets the later steps pass over the rest
-    // without reading the topology.
-    std::vector<uint8_t> shared(static_cast<size_t>(sourceVertexCount));
+    // without reading the vertex groups.
+    QX_SimpleArray<uint8_t> shared;
+    uint8_t* const isShared = shared.AppendUnwritten(sourceVertexCount);
     for (int v = 0; v < sourceVertexCount; ++v)
-        shared[static_cast<size_t>(v)] = groupSize(topology.MeshVertexTopVertex(v)) > 1;
+        isShared[v] = groupSize(topVertices.MeshVertexTopVertex(v)) > 1;
 
-    // 2. creases, and the numbers of the vertices each one adds. The records grow by realloc,
-    // which moves a large block by remapping its pages instead of copying it. Each crease
-    // also marks its sides in the faces beside it, which step 3 reads instead of the edges.
+    // 2. creases, and the numbers of the vertices each one adds. Each crease also marks its
+    // sides in the faces beside it, which step 3 reads instead of the edges.
     QX_SimpleArray<CompactCrease> creases;
+    creases.Reserve(edges.creases.Count());
     std::vector<uint8_t> creaseSides(static_cast<size_t>(faceCount), 0);
     int nextVertex = sourceVertexCount;
     int newFaces = 0;
     int duplicates = 0;
-    for (int edge = 0; edge < topEdgeCount; ++edge)
+    for (const CCreaseSides& sides : edges.creases)
     {
-        CCrease c;
-        const EdgeKind kind = ClassifyEdge(mesh, topology, edge, c);
-        if (kind == EdgeKind::Broken)
-            return false;
-        if (kind == EdgeKind::Skip || (lenient && leftAlone(c)))
+        uint8_t along[2];
+        const CCrease c = CreaseRecord(mesh, topVertices, sides, along);
+        if (lenient && leftAlone(c))
             continue;
         // the new vertices carry these normals, or sums of them
         if (!IsFinite(sourceNormals[c.v0End0]) || !IsFinite(sourceNormals[c.v0End1]) ||
             !IsFinite(sourceNormals[c.v1End0]) || !IsFinite(sourceNormals[c.v1End1]))
             return false;
-        const QX_MeshTopFace& topFace0 = topology.TopFace(c.face0);
-        const QX_MeshTopFace& topFace1 = topology.TopFace(c.face1);
-        c.reversed0 = SideReversed(topFace0, edge);
-        c.reversed1 = SideReversed(topFace1, edge);
-        creaseSides[static_cast<size_t>(c.face0)] |= SidesAlong(topFace0, edge);
-        creaseSides[static_cast<size_t>(c.face1)] |= SidesAlong(topFace1, edge);
+        creaseSides[static_cast<size_t>(c.face0)] |= along[0];
+        creaseSides[static_cast<size_t>(c.face1)] |= along[1];
         CompactCrease k;
         k.end0 = c.end0;
         k.end1 = c.end1;
@@ -1281,15 +1214,11 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
         QX_3fVector inward; // the sum of the inward directions until step 5
         float limit;
     };
-    static_assert(std::is_trivially_destructible_v<Offset>);
-    std::unique_ptr<Offset, FreeMemory> offsetBlock(
-        static_cast<Offset*>(std::malloc(sizeof(Offset) * static_cast<size_t>(sourceVertexCount))));
-    if (!offsetBlock)
-        throw std::bad_alloc();
-    Offset* const offsets = offsetBlock.get();
+    QX_SimpleArray<Offset> offsetBlock;
+    Offset* const offsets = offsetBlock.AppendUnwritten(sourceVertexCount);
     for (int v = 0; v < sourceVertexCount; ++v)
     {
-        if (shared[static_cast<size_t>(v)])
+        if (isShared[v])
             new (&offsets[v]) Offset{QX_3fVector(), softening};
     }
 
@@ -1299,7 +1228,6 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
     // its neighbours; every limit is the softening or a float h, so float storage holds it
     // exactly. A limit is a minimum, so it does not matter that a vertex's direction is still
     // incomplete when its limit is taken.
-    const uint8_t* isShared = shared.data();
     for (int face = 0; face < faceCount; ++face)
     {
         const int* vi = meshFaces[face].vi;
@@ -1308,7 +1236,7 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
         const int n = vi[2] == vi[3] ? 3 : 4;
         int tv[4];
         for (int i = 0; i < 4; ++i)
-            tv[i] = topology.MeshVertexTopVertex(vi[i]);
+            tv[i] = topVertices.MeshVertexTopVertex(vi[i]);
         const unsigned sides = creaseSides[static_cast<size_t>(face)];
         if (sides != 0)
         {
@@ -1317,14 +1245,13 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
                 const int g = (r + n - 1) % n;
                 if (!(sides >> g & 1))
                     continue;
-                const QX_3fVector x =
-                    InwardDirection(topology.TopVertexPoint(tv[g]), topology.TopVertexPoint(tv[r]),
-                                    topology.TopVertexPoint(tv[(r + 1) % n]));
+                const QX_3fVector x = InwardDirection(topVertices.TopVertexPoint(tv[g]),
+                                                      topVertices.TopVertexPoint(tv[r]),
+                                                      topVertices.TopVertexPoint(tv[(r + 1) % n]));
                 offsets[static_cast<size_t>(vi[g])].inward += x;
                 offsets[static_cast<size_t>(vi[r])].inward += x;
             }
         }
-        const QX_MeshTopFace& topFace = topology.TopFace(face);
         for (int i = 0; i < n; ++i)
         {
             if (!isShared[vi[i]])
@@ -1332,11 +1259,11 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
             const int prev = (i + n - 1) % n;
             const int next = (i + 1) % n;
             // a side without length next to a corner leaves no direction to move it in
-            if (topFace.topEdge[prev] < 0 || topFace.topEdge[i] < 0)
+            if (tv[prev] == tv[i] || tv[i] == tv[next])
                 return false;
             const float h =
-                OffsetLimit(topology.TopVertexPoint(tv[i]), topology.TopVertexPoint(tv[prev]),
-                            topology.TopVertexPoint(tv[next]));
+                OffsetLimit(topVertices.TopVertexPoint(tv[i]), topVertices.TopVertexPoint(tv[prev]),
+                            topVertices.TopVertexPoint(tv[next]));
             float& limit = offsets[static_cast<size_t>(vi[i])].limit;
             if (h < 0.0f)
                 limit = 0.0f; // the neighbours coincide: no room to move
@@ -1364,7 +1291,7 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
             if (!isShared[v])
                 continue;
             Offset& offset = offsets[static_cast<size_t>(v)];
-            if (seams.locationSize[static_cast<size_t>(topology.MeshVertexTopVertex(v))] <= 1)
+            if (seams.locationSize[static_cast<size_t>(topVertices.MeshVertexTopVertex(v))] <= 1)
                 offset.inward = QX_3fVector();
             else
                 offset = offsets[static_cast<size_t>(seams.representative[static_cast<size_t>(v)])];
@@ -1379,12 +1306,13 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
         if (cornerGroupSize(t) <= 2 || isLocked(t))
             continue;
         QX_3fVector normal;
-        for (const int v : topology.TopVertexMeshVertices(t))
+        for (const int v : topVertices.TopVertexMeshVertices(t))
         {
             if (!followers || !followers[v])
                 normal += sourceNormals[v];
         }
-        if (!UnitizeNormalSum(normal, topology.TopVertexMeshVertices(t), sourceNormals, followers))
+        if (!UnitizeNormalSum(normal, topVertices.TopVertexMeshVertices(t), sourceNormals,
+                              followers))
             return false;
     }
 
@@ -1415,11 +1343,11 @@ bool SoftenMesh(QX_Mesh& mesh, float softening, bool chamfer, const CSoftenLenie
             return false;
         }
     }
-    offsetBlock.reset();
-    std::vector<uint8_t>().swap(shared);
+    offsetBlock.Destroy();
+    shared.Destroy();
 
     // 7. strip and corner faces
-    CFaceBuilder builder(mesh, appender, topology, followers);
+    CFaceBuilder builder(mesh, appender, topVertices, followers);
     for (const CompactCrease& k : creases)
     {
         const CCrease c = Expand(k);

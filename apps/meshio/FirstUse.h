@@ -6,11 +6,11 @@
 // it meets of a key is that key's first use in the whole file, whichever thread runs it.
 // Numbers then follow from a prefix count of first uses over pieces of the items.
 #include "apps/meshio/MeshFormats.h"
+#include "host/quxel/Array.h"
 #include "host/quxel/PointHash.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace meshio
@@ -28,10 +28,10 @@ inline uint64_t HashKey(const CKey3& k)
 }
 
 // number[i] is the number of item i's key: keys are numbered 0, 1, ... in the order of their
-// first items. first[k] is the first item of key k. count must stay below 2^32 - 1.
+// first items. first[k] is the first item of key k. count must stay below 2^31.
 template <class KeyOf>
 void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
-                      std::vector<uint32_t>& number, std::vector<uint32_t>& first)
+                      QX_SimpleArray<uint32_t>& number, QX_SimpleArray<uint32_t>& first)
 {
     // Enough shards that a shard's table stays in a core's cache and the threads finish
     // together, though each shard's share of the items varies with the keys.
@@ -39,16 +39,14 @@ void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
     constexpr size_t kShards = size_t(1) << kShardBits;
     constexpr uint32_t kNone = UINT32_MAX;
     const size_t pieces = PieceCount(count, size_t(1) << 16);
+    const int items = int(count);
 
-    // Which shard each item goes to, and how many items each piece gives each shard.
-    // Buffers of one value per item are left unfilled: every value is written before it is
-    // read, and their pages are then first touched by the threads that fill them instead of
-    // being cleared on this one.
-    std::unique_ptr<uint8_t[]> shardOf(new uint8_t[count]);
-    // Written here in order, though every value is written again below: the shards write it
-    // all over at once, and their first touches of its pages queued the threads on the
-    // kernel's page-table lock.
-    std::unique_ptr<uint32_t[]> representative(new uint32_t[count]);
+    // Which shard each item goes to, and how many items each piece gives each shard. Buffers of
+    // one value per item are left unfilled: every value is written before it is read. They are
+    // large arrays on huge pages (host/quxel/Memory.h), so that the threads writing them all
+    // over at once do not queue on the page faults of their first touches.
+    QX_SimpleArray<uint8_t> shardBlock;
+    uint8_t* const shardOf = shardBlock.AppendUnwritten(items);
     std::vector<uint32_t> fill(pieces * kShards, 0);
     ParallelFor(
         pieces,
@@ -60,7 +58,6 @@ void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
             {
                 const uint8_t shard = uint8_t(HashKey(keyOf(i)) >> (64 - kShardBits));
                 shardOf[i] = shard;
-                representative[i] = kNone;
                 ++counts[shard];
             }
         },
@@ -81,7 +78,16 @@ void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
         }
         shardStart[kShards] = at;
     }
-    std::unique_ptr<uint32_t[]> order(new uint32_t[count]);
+    // Each item goes to its shard with its key: the shards then read their items in order
+    // instead of fetching every key from wherever the item lies in the file, one cache miss
+    // each.
+    struct CEntry
+    {
+        CKey3 key;
+        uint32_t item;
+    };
+    QX_SimpleArray<CEntry> entryBlock;
+    CEntry* const entries = entryBlock.AppendUnwritten(items);
     ParallelFor(
         pieces,
         [&](size_t piece)
@@ -89,49 +95,45 @@ void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
             uint32_t* next = &fill[piece * kShards];
             const size_t end = PieceBegin(piece + 1, pieces, count);
             for (size_t i = PieceBegin(piece, pieces, count); i < end; ++i)
-                order[next[shardOf[i]]++] = uint32_t(i);
+                entries[next[shardOf[i]]++] = {keyOf(i), uint32_t(i)};
         },
         threads);
-    shardOf.reset();
+    shardBlock.Destroy();
     fill = {};
 
     // Each item's first item of the same key, a shard at a time in an open-addressing table
     // that doubles when half full. It starts with a slot per item of the shard, so that it
     // grows at most once: corners share keys, and doubling up from a small table rehashed
     // every key several times.
+    QX_SimpleArray<uint32_t> representativeBlock;
+    uint32_t* const representative = representativeBlock.AppendUnwritten(items);
     ParallelFor(
         kShards,
         [&](size_t shard)
         {
-            struct CSlot
-            {
-                CKey3 key;
-                uint32_t item;
-            };
             size_t slots = 64;
             while (slots < shardStart[shard + 1] - shardStart[shard])
                 slots *= 2;
-            std::vector<CSlot> table(slots, CSlot{{0, 0, 0}, kNone});
+            std::vector<CEntry> table(slots, CEntry{{0, 0, 0}, kNone});
             size_t mask = table.size() - 1, used = 0;
             for (size_t k = shardStart[shard]; k < shardStart[shard + 1]; ++k)
             {
-                const uint32_t item = order[k];
-                const CKey3 key = keyOf(item);
-                size_t slot = HashKey(key) & mask;
-                while (table[slot].item != kNone && !(table[slot].key == key))
+                const CEntry entry = entries[k];
+                size_t slot = HashKey(entry.key) & mask;
+                while (table[slot].item != kNone && !(table[slot].key == entry.key))
                     slot = (slot + 1) & mask;
                 if (table[slot].item != kNone)
                 {
-                    representative[item] = table[slot].item;
+                    representative[entry.item] = table[slot].item;
                     continue;
                 }
-                table[slot] = {key, item};
-                representative[item] = item;
+                table[slot] = entry;
+                representative[entry.item] = entry.item;
                 if (++used * 2 > table.size())
                 {
-                    std::vector<CSlot> grown(table.size() * 2, CSlot{{0, 0, 0}, kNone});
+                    std::vector<CEntry> grown(table.size() * 2, CEntry{{0, 0, 0}, kNone});
                     mask = grown.size() - 1;
-                    for (const CSlot& s : table)
+                    for (const CEntry& s : table)
                         if (s.item != kNone)
                         {
                             size_t at = HashKey(s.key) & mask;
@@ -144,7 +146,7 @@ void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
             }
         },
         threads);
-    order.reset();
+    entryBlock.Destroy();
 
     // First uses counted per piece, numbered by the prefix, then every other item takes the
     // number of its first item.
@@ -162,8 +164,10 @@ void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
         threads);
     for (size_t p = 0; p < pieces; ++p)
         firsts[p + 1] += firsts[p];
-    number.resize(count);
-    first.resize(firsts[pieces]);
+    number.Empty();
+    first.Empty();
+    uint32_t* const numbers = number.AppendUnwritten(items);
+    uint32_t* const firstItems = first.AppendUnwritten(int(firsts[pieces]));
     ParallelFor(
         pieces,
         [&](size_t piece)
@@ -173,8 +177,8 @@ void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
             for (size_t i = PieceBegin(piece, pieces, count); i < end; ++i)
                 if (representative[i] == i)
                 {
-                    first[next] = uint32_t(i);
-                    number[i] = next++;
+                    firstItems[next] = uint32_t(i);
+                    numbers[i] = next++;
                 }
         },
         threads);
@@ -185,7 +189,7 @@ void NumberByFirstUse(size_t count, const KeyOf& keyOf, size_t threads,
             const size_t end = PieceBegin(piece + 1, pieces, count);
             for (size_t i = PieceBegin(piece, pieces, count); i < end; ++i)
                 if (representative[i] != i)
-                    number[i] = number[representative[i]];
+                    numbers[i] = numbers[representative[i]];
         },
         threads);
 }

@@ -404,7 +404,7 @@ bool ReadObj(const CSource& source, QX_Mesh& mesh)
 
     // One mesh vertex per distinct corner, in order of first use.
     const size_t threads = source.options.threads;
-    std::vector<uint32_t> vertexOf, first;
+    QX_SimpleArray<uint32_t> vertexOf, first;
     NumberByFirstUse(
         total.corners,
         // Indices of a kind dropped for the whole mesh do not tell corners apart.
@@ -414,23 +414,24 @@ bool ReadObj(const CSource& source, QX_Mesh& mesh)
                          allNormals ? uint32_t(vn[c]) : UINT32_MAX};
         },
         threads, vertexOf, first);
-    const int vertices = int(first.size());
+    const int vertices = first.Count();
+    const uint32_t* const firstCorner = first.Array();
     // Written whole by the threads below, each faulting in its own pages.
     mesh.m_vertices.AppendUnwritten(vertices);
     if (allTexcoords)
         mesh.m_textureCoords.AppendUnwritten(vertices);
     if (allNormals)
         mesh.m_vertexNormals.AppendUnwritten(vertices);
-    const size_t vertexPieces = PieceCount(first.size(), size_t(1) << 16);
+    const size_t vertexPieces = PieceCount(size_t(vertices), size_t(1) << 16);
     ParallelFor(
         vertexPieces,
         [&](size_t piece)
         {
-            const size_t end = PieceBegin(piece + 1, vertexPieces, first.size());
-            for (size_t vertex = PieceBegin(piece, vertexPieces, first.size()); vertex < end;
+            const size_t end = PieceBegin(piece + 1, vertexPieces, size_t(vertices));
+            for (size_t vertex = PieceBegin(piece, vertexPieces, size_t(vertices)); vertex < end;
                  ++vertex)
             {
-                const uint32_t c = first[vertex];
+                const uint32_t c = firstCorner[vertex];
                 const float* p = &positions[size_t(v[c]) * 3];
                 mesh.m_vertices[int(vertex)] = QX_3fPoint(p[0], p[1], p[2]);
                 if (allTexcoords)
@@ -460,7 +461,7 @@ bool ReadObj(const CSource& source, QX_Mesh& mesh)
         return source.Malformed("too many faces for one mesh");
     mesh.m_faces.AppendUnwritten(int(faceBase.back()));
     QX_MeshFace* faces = mesh.m_faces.Array();
-    const int* corners = reinterpret_cast<const int*>(vertexOf.data());
+    const int* corners = reinterpret_cast<const int*>(vertexOf.Array());
     ParallelFor(
         chunks.size(),
         [&](size_t i)

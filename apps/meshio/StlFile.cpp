@@ -106,7 +106,7 @@ bool ReadBinary(const CSource& source, QX_Mesh& mesh)
                 kHeaderBytes + bad / 3 * kTriangleBytes + 12 + bad % 3 * 12,
                 "triangle " + std::to_string(bad / 3) + " has a coordinate that is not finite");
 
-    std::vector<uint32_t> number, first;
+    QX_SimpleArray<uint32_t> number, first;
     NumberByFirstUse(
         corners,
         [&](size_t c)
@@ -116,18 +116,21 @@ bool ReadBinary(const CSource& source, QX_Mesh& mesh)
         },
         threads, number, first);
     // Both are written whole by the threads below, each faulting in its own pages.
-    mesh.m_vertices.AppendUnwritten(int(first.size()));
+    const size_t vertexCount = size_t(first.Count());
+    const uint32_t* const firstCorner = first.Array();
+    const uint32_t* const cornerVertex = number.Array();
+    mesh.m_vertices.AppendUnwritten(int(vertexCount));
     mesh.m_faces.AppendUnwritten(int(count));
     QX_3fPoint* vertices = mesh.m_vertices.Array();
     QX_MeshFace* faces = mesh.m_faces.Array();
-    const size_t vertexPieces = PieceCount(first.size(), size_t(1) << 16);
+    const size_t vertexPieces = PieceCount(vertexCount, size_t(1) << 16);
     ParallelFor(
         vertexPieces,
         [&](size_t piece)
         {
-            const size_t end = PieceBegin(piece + 1, vertexPieces, first.size());
-            for (size_t v = PieceBegin(piece, vertexPieces, first.size()); v < end; ++v)
-                vertices[v] = corner(first[v]);
+            const size_t end = PieceBegin(piece + 1, vertexPieces, vertexCount);
+            for (size_t v = PieceBegin(piece, vertexPieces, vertexCount); v < end; ++v)
+                vertices[v] = corner(firstCorner[v]);
         },
         threads);
     const size_t facePieces = PieceCount(count, size_t(1) << 16);
@@ -138,7 +141,7 @@ bool ReadBinary(const CSource& source, QX_Mesh& mesh)
             const size_t end = PieceBegin(piece + 1, facePieces, count);
             for (size_t t = PieceBegin(piece, facePieces, count); t < end; ++t)
             {
-                const int* n = reinterpret_cast<const int*>(&number[t * 3]);
+                const int* n = reinterpret_cast<const int*>(cornerVertex + t * 3);
                 faces[t] = QX_MeshFace{{n[0], n[1], n[2], n[2]}};
             }
         },

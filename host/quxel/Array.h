@@ -3,6 +3,8 @@
 // bitwise (numbers, points, faces); QX_ClassArray holds elements that need their own copy
 // operations. Both index with int and without bounds test: the caller keeps indices in
 // [0, Count()).
+#include "host/quxel/Memory.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
@@ -25,10 +27,14 @@ struct QX_BoolCell
 // The storage of a QX_SimpleArray: the part of std::vector the arrays use, over memory that
 // grows with realloc. Elements copy bitwise, so growing needs no element-wise move, and a
 // large block grows by remapping its pages in place instead of copying them into fresh
-// memory: a mesh that gains vertices keeps the pages it has.
+// memory: a mesh that gains vertices keeps the pages it has. A block of more than QX_LargeBlock
+// bytes is a mapping of its own, on huge pages where the system has them (Memory.h); the
+// capacity tells which kind a block is, and a large one fills its mapping.
 template <class Cell> class QX_BitwiseStore
 {
     static_assert(std::is_trivially_copyable_v<Cell> && std::is_trivially_destructible_v<Cell>);
+    // a large block's mapped size follows from its capacity while a cell is below a page
+    static_assert(sizeof(Cell) <= 4096);
 
 public:
     QX_BitwiseStore() = default;
@@ -45,7 +51,7 @@ public:
         QX_BitwiseStore(std::move(other)).swap(*this);
         return *this;
     }
-    ~QX_BitwiseStore() { std::free(m_data); }
+    ~QX_BitwiseStore() { Release(); }
 
     size_t size() const { return m_size; }
     size_t capacity() const { return m_capacity; }
@@ -65,11 +71,30 @@ public:
     {
         if (capacity <= m_capacity)
             return;
-        void* grown = std::realloc(m_data, capacity * sizeof(Cell));
+        const size_t bytes = capacity * sizeof(Cell);
+        if (bytes <= QX_LargeBlock)
+        {
+            void* grown = std::realloc(m_data, bytes);
+            if (!grown)
+                throw std::bad_alloc();
+            m_data = static_cast<Cell*>(grown);
+            m_capacity = capacity;
+            return;
+        }
+        const size_t size = QX_LargeBlockSize(bytes);
+        void* grown = nullptr;
+        if (Large())
+            grown = QX_RemapLargeBlock(m_data, MappedSize(), size);
+        else if ((grown = QX_MapLargeBlock(size)) != nullptr)
+        {
+            if (m_size > 0)
+                std::memcpy(grown, m_data, m_size * sizeof(Cell));
+            std::free(m_data);
+        }
         if (!grown)
             throw std::bad_alloc();
         m_data = static_cast<Cell*>(grown);
-        m_capacity = capacity;
+        m_capacity = size / sizeof(Cell);
     }
     void push_back(const Cell& item)
     {
@@ -147,6 +172,16 @@ public:
     }
 
 private:
+    bool Large() const { return m_capacity * sizeof(Cell) > QX_LargeBlock; }
+    // A large block fills its mapping but for less than one cell.
+    size_t MappedSize() const { return QX_LargeBlockSize(m_capacity * sizeof(Cell)); }
+    void Release()
+    {
+        if (Large())
+            QX_UnmapLargeBlock(m_data, MappedSize());
+        else
+            std::free(m_data);
+    }
     // Room for count elements, doubling so that appending one at a time stays linear.
     void Grow(size_t count)
     {

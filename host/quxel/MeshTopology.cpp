@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -66,9 +65,10 @@ bool FaceCorners(const QX_MeshFace& face, int vertexCount)
 // and lie at different topological vertices (a side between coincident corners has no
 // length and no edge).
 template <class Side>
-void ForEachEdgeSide(const QX_MeshFace& face, const QX_SimpleArray<int>& meshToTopVertex, Side side)
+void ForEachEdgeSide(const QX_MeshFace& face, const int* meshToTopVertex, int vertexCount,
+                     Side side)
 {
-    if (!FaceCorners(face, meshToTopVertex.Count()))
+    if (!FaceCorners(face, vertexCount))
         return;
     const int sides = face.IsTriangle() ? 3 : 4;
     for (int s = 0; s < sides; ++s)
@@ -82,11 +82,9 @@ void ForEachEdgeSide(const QX_MeshFace& face, const QX_SimpleArray<int>& meshToT
 
 } // namespace
 
-QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
-    : m_mesh(&mesh), m_vertexEdgesListed(vertexEdges == VertexEdges::Listed)
+QX_MeshTopVertices::QX_MeshTopVertices(const QX_Mesh& mesh)
 {
     const int vertexCount = mesh.VertexCount();
-    const int faceCount = mesh.FaceCount();
     const QX_3fPoint* points = mesh.m_vertices.Array();
 
     // group coincident vertices, numbered by their lowest mesh vertex
@@ -103,7 +101,10 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
         // be a power of two: rounding up to one could double its size, and every page of it
         // is touched.
         const uint64_t size = 2 * static_cast<uint64_t>(vertexCount) + 16;
-        std::vector<Slot> table(size, Slot{0, -1});
+        QX_SimpleArray<Slot> table;
+        table.Reserve(static_cast<int>(size));
+        Slot* const slots = table.AppendUnwritten(static_cast<int>(size));
+        std::fill_n(slots, size, Slot{0, -1});
         const auto slotOf = [size](uint64_t hash) { return ((hash >> 32) * size) >> 32; };
         constexpr int block = 32;
         uint64_t hashes[block];
@@ -113,7 +114,7 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
             for (int v = first; v < last; ++v)
             {
                 hashes[v - first] = QX_PointHash(points[v]);
-                __builtin_prefetch(&table[slotOf(hashes[v - first])]);
+                __builtin_prefetch(&slots[slotOf(hashes[v - first])]);
             }
             for (int v = first; v < last; ++v)
             {
@@ -128,21 +129,21 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
                 const uint64_t hash = hashes[v - first];
                 const uint32_t tag = static_cast<uint32_t>(hash);
                 uint64_t slot = slotOf(hash);
-                while (table[slot].meshVertex >= 0 &&
-                       (table[slot].tag != tag || points[table[slot].meshVertex] != p))
+                while (slots[slot].meshVertex >= 0 &&
+                       (slots[slot].tag != tag || points[slots[slot].meshVertex] != p))
                 {
                     if (++slot == size)
                         slot = 0;
                 }
-                if (table[slot].meshVertex < 0)
+                if (slots[slot].meshVertex < 0)
                 {
-                    table[slot] = Slot{tag, v};
+                    slots[slot] = Slot{tag, v};
                     m_meshToTopVertex[v] = m_topVertexPoints.Count();
                     m_topVertexPoints.Append(p);
                 }
                 else
                 {
-                    m_meshToTopVertex[v] = m_meshToTopVertex[table[slot].meshVertex];
+                    m_meshToTopVertex[v] = m_meshToTopVertex[slots[slot].meshVertex];
                 }
             }
         }
@@ -156,6 +157,15 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
         ++m_topVertexMeshStart[m_meshToTopVertex[v] + 2];
     FillLists(m_topVertexMeshStart, m_topVertexMesh, vertexCount,
               [&](int v, auto add) { add(m_meshToTopVertex[v]); });
+}
+
+QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
+    : m_mesh(&mesh), m_vertexEdgesListed(vertexEdges == VertexEdges::Listed), m_topVertices(mesh)
+{
+    const int faceCount = mesh.FaceCount();
+    const int topVertexCount = m_topVertices.TopVertexCount();
+    const int* const meshToTopVertex = m_topVertices.MeshVertexTopVertices();
+    const int vertexCount = m_topVertices.MeshVertexCount();
 
     // Bucket the face sides by their lower topological vertex. A bucket entry carries the
     // upper vertex beside the side's number, so that sorting a bucket reads nothing else.
@@ -169,32 +179,37 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
     bucketStart.Zero();
     int sideCount = 0;
     for (const QX_MeshFace& face : mesh.m_faces)
-        ForEachEdgeSide(face, m_meshToTopVertex,
+        ForEachEdgeSide(face, meshToTopVertex, vertexCount,
                         [&](int, int from, int to)
                         {
                             ++bucketStart[std::min(from, to) + 2];
                             ++sideCount;
                         });
     CountsToCursors(bucketStart);
-    std::vector<BucketEntry> bucket(static_cast<size_t>(sideCount));
+    // every entry and every side's edge below is written before it is read
+    QX_SimpleArray<BucketEntry> bucket;
+    bucket.Reserve(sideCount);
+    BucketEntry* const buckets = bucket.AppendUnwritten(sideCount);
     {
         int* cursor = bucketStart.Array() + 1;
         int side = 0;
         for (const QX_MeshFace& face : mesh.m_faces)
-            ForEachEdgeSide(face, m_meshToTopVertex,
-                            [&](int, int from, int to) {
-                                bucket[static_cast<size_t>(cursor[std::min(from, to)]++)] = {
-                                    std::max(from, to), side++};
-                            });
+            ForEachEdgeSide(
+                face, meshToTopVertex, vertexCount,
+                [&](int, int from, int to) {
+                    buckets[cursor[std::min(from, to)]++] = {std::max(from, to), side++};
+                });
     }
 
     // within each bucket equal sides form one edge; sideEdge first names the lowest side of
     // the run, which is where the faces, in order, first meet the edge
-    std::vector<int> sideEdge(static_cast<size_t>(sideCount));
+    QX_SimpleArray<int> sideEdge;
+    sideEdge.Reserve(sideCount);
+    int* const sideEdges = sideEdge.AppendUnwritten(sideCount);
     for (int t = 0; t < topVertexCount; ++t)
     {
-        BucketEntry* begin = bucket.data() + bucketStart[t];
-        BucketEntry* end = bucket.data() + bucketStart[t + 1];
+        BucketEntry* begin = buckets + bucketStart[t];
+        BucketEntry* end = buckets + bucketStart[t + 1];
         // Sides arrive in ascending order, so a stable insertion sort by the upper vertex keeps
         // each run's lowest side first; a bucket too large for that (a pole of many faces)
         // sorts by both. An empty bucket never forms begin + 1: past the end of the array, or
@@ -220,12 +235,12 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
         {
             BucketEntry* next = run + 1;
             while (next != end && next->high == run->high)
-                sideEdge[static_cast<size_t>((next++)->side)] = run->side;
-            sideEdge[static_cast<size_t>(run->side)] = run->side;
+                sideEdges[(next++)->side] = run->side;
+            sideEdges[run->side] = run->side;
             run = next;
         }
     }
-    std::vector<BucketEntry>().swap(bucket);
+    bucket.Destroy();
     bucketStart.Destroy();
 
     // Number the edges in the order of their first sides, which the faces meet in order: a
@@ -239,10 +254,10 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
             const QX_MeshFace& face = mesh.m_faces[f];
             QX_MeshTopFace& topFace = m_topFaces[f];
             topFace.isTriangle = face.IsTriangle();
-            ForEachEdgeSide(face, m_meshToTopVertex,
+            ForEachEdgeSide(face, meshToTopVertex, vertexCount,
                             [&](int s, int from, int to)
                             {
-                                int& edge = sideEdge[static_cast<size_t>(side)];
+                                int& edge = sideEdges[side];
                                 if (edge == side)
                                 {
                                     edge = m_topEdges.Count();
@@ -252,7 +267,7 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
                                 }
                                 else
                                 {
-                                    edge = sideEdge[static_cast<size_t>(edge)];
+                                    edge = sideEdges[edge];
                                 }
                                 ++side;
                                 topFace.topEdge[s] = edge;
@@ -265,7 +280,7 @@ QX_MeshTopology::QX_MeshTopology(const QX_Mesh& mesh, VertexEdges vertexEdges)
             }
         }
     }
-    std::vector<int>().swap(sideEdge);
+    sideEdge.Destroy();
     const int edgeCount = m_topEdges.Count();
 
     // the faces of each edge, each face once, faces ascending; a face running along one edge
@@ -340,10 +355,10 @@ bool QX_MeshTopology::GetTopFaceVertices(int face, int topVertices[4]) const
     if (face < 0 || face >= TopFaceCount() || face >= m_mesh->FaceCount())
         return false;
     const QX_MeshFace& meshFace = m_mesh->m_faces[face];
-    if (!FaceCorners(meshFace, m_meshToTopVertex.Count()))
+    if (!FaceCorners(meshFace, m_topVertices.MeshVertexCount()))
         return false;
     for (int i = 0; i < 4; ++i)
-        topVertices[i] = m_meshToTopVertex[meshFace.vi[i]];
+        topVertices[i] = m_topVertices.MeshVertexTopVertex(meshFace.vi[i]);
     return true;
 }
 

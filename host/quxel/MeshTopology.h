@@ -49,6 +49,42 @@ struct QX_MeshTopFace
     bool IsQuad() const { return !isTriangle; }
 };
 
+// The topological vertices of a mesh alone: its mesh vertices grouped by exactly equal
+// position, numbered and listed as QX_MeshTopology numbers and lists them, for a caller that
+// finds the edges it needs by itself. Built with a hash table in about linear time.
+class QX_MeshTopVertices
+{
+public:
+    explicit QX_MeshTopVertices(const QX_Mesh& mesh);
+
+    int TopVertexCount() const { return static_cast<int>(m_topVertexPoints.Count()); }
+    // The mesh vertices grouped in topological vertex t, ascending.
+    QX_IndexList TopVertexMeshVertices(int topVertex) const
+    {
+        if (topVertex < 0 || topVertex >= TopVertexCount())
+            return {};
+        return {m_topVertexMesh.Array() + m_topVertexMeshStart[topVertex],
+                m_topVertexMeshStart[topVertex + 1] - m_topVertexMeshStart[topVertex]};
+    }
+    // How many mesh vertices topological vertex t groups (t in range).
+    int TopVertexMeshVertexCount(int topVertex) const
+    {
+        return m_topVertexMeshStart[topVertex + 1] - m_topVertexMeshStart[topVertex];
+    }
+    QX_3fPoint TopVertexPoint(int topVertex) const { return m_topVertexPoints[topVertex]; }
+    // The topological vertex of a mesh vertex.
+    int MeshVertexTopVertex(int meshVertex) const { return m_meshToTopVertex[meshVertex]; }
+    // MeshVertexTopVertex for every mesh vertex, in mesh vertex order.
+    const int* MeshVertexTopVertices() const { return m_meshToTopVertex.Array(); }
+    int MeshVertexCount() const { return m_meshToTopVertex.Count(); }
+
+private:
+    QX_SimpleArray<int> m_meshToTopVertex;
+    QX_SimpleArray<QX_3fPoint> m_topVertexPoints;
+    QX_SimpleArray<int> m_topVertexMeshStart; // TopVertexCount()+1 offsets into m_topVertexMesh
+    QX_SimpleArray<int> m_topVertexMesh;
+};
+
 class QX_MeshTopology
 {
 public:
@@ -63,14 +99,14 @@ public:
 
     const QX_Mesh& Mesh() const { return *m_mesh; }
 
-    int TopVertexCount() const { return static_cast<int>(m_topVertexPoints.Count()); }
+    int TopVertexCount() const { return m_topVertices.TopVertexCount(); }
     int TopEdgeCount() const { return m_topEdges.Count(); }
     int TopFaceCount() const { return m_topFaces.Count(); }
 
     // The mesh vertices grouped in topological vertex t, ascending.
     QX_IndexList TopVertexMeshVertices(int topVertex) const
     {
-        return List(m_topVertexMeshStart, m_topVertexMesh, topVertex, TopVertexCount());
+        return m_topVertices.TopVertexMeshVertices(topVertex);
     }
     // The edges that end at topological vertex t, ascending; empty when the lists were
     // omitted.
@@ -80,9 +116,16 @@ public:
             return {};
         return List(m_topVertexEdgeStart, m_topVertexEdge, topVertex, TopVertexCount());
     }
-    QX_3fPoint TopVertexPoint(int topVertex) const { return m_topVertexPoints[topVertex]; }
+    QX_3fPoint TopVertexPoint(int topVertex) const
+    {
+        return m_topVertices.TopVertexPoint(topVertex);
+    }
     // The topological vertex of a mesh vertex.
-    int MeshVertexTopVertex(int meshVertex) const { return m_meshToTopVertex[meshVertex]; }
+    int MeshVertexTopVertex(int meshVertex) const
+    {
+        return m_topVertices.MeshVertexTopVertex(meshVertex);
+    }
+    const QX_MeshTopVertices& TopVertices() const { return m_topVertices; }
 
     const QX_MeshTopEdge& TopEdgeAt(int edge) const { return m_topEdges[edge]; }
     // The faces that use edge e, ascending, each once.
@@ -113,10 +156,7 @@ private:
 
     const QX_Mesh* m_mesh;
     bool m_vertexEdgesListed = true;
-    QX_SimpleArray<int> m_meshToTopVertex;
-    QX_SimpleArray<QX_3fPoint> m_topVertexPoints;
-    QX_SimpleArray<int> m_topVertexMeshStart; // TopVertexCount()+1 offsets into m_topVertexMesh
-    QX_SimpleArray<int> m_topVertexMesh;
+    QX_MeshTopVertices m_topVertices;
     QX_SimpleArray<int> m_topVertexEdgeStart; // TopVertexCount()+1 offsets into m_topVertexEdge
     QX_SimpleArray<int> m_topVertexEdge;
     QX_SimpleArray<QX_MeshTopEdge> m_topEdges;

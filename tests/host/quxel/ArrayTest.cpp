@@ -1,9 +1,13 @@
-// Simple arrays keep their elements in a block that grows with realloc; these cases are the
+// Simple arrays keep their elements in a block that grows with realloc, or beyond
+// QX_LargeBlock in a mapping of its own that grows by moving its pages; these cases are the
 // ones where that block moves under the caller's feet or new elements must be initialised.
 #include "host/quxel/Array.h"
 #include "host/quxel/Mesh.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
 
 namespace
 {
@@ -70,6 +74,46 @@ TEST(SimpleArray, CopiesAreIndependentAndCompareByElements)
     EXPECT_TRUE(copy.IsEmpty());
     EXPECT_EQ(copy.Capacity(), 0);
     EXPECT_FALSE(copy == flags);
+}
+
+// This test verifies arrays across the size at which their block becomes a mapping of its
+// own: growing from a malloc'd block into a mapping and from one mapping into a larger one
+// (by appends, by reserving, by appending a run of the array itself) keeps every element,
+// copies and swaps of mapped arrays are independent, and a mapped array can be destroyed and
+// grown again.
+TEST(SimpleArray, LargeBlocksKeepTheirElementsAsTheyGrow)
+{
+    const int large = int(QX_LargeBlock / sizeof(int64_t));
+    QX_SimpleArray<int64_t> numbers;
+    for (int i = 0; i < large / 2; ++i)
+        numbers.Append(i);
+    numbers.Reserve(large + 1); // malloc'd block to a mapping
+    EXPECT_GE(numbers.Capacity(), large + 1);
+    for (int i = large / 2; i < 3 * large; ++i) // mapping to larger mappings
+        numbers.Append(i);
+    numbers.Append(numbers.Count() / 2, numbers.Array()); // a run of itself while it moves
+    const int count = numbers.Count();
+    ASSERT_EQ(count, 3 * large + 3 * large / 2);
+    for (int i = 0; i < 3 * large; ++i)
+        ASSERT_EQ(numbers[i], i) << i;
+    for (int i = 0; i < 3 * large / 2; ++i)
+        ASSERT_EQ(numbers[3 * large + i], i) << i;
+
+    QX_SimpleArray<int64_t> copy(numbers);
+    copy[5] = -5;
+    EXPECT_EQ(numbers[5], 5);
+    EXPECT_FALSE(copy == numbers);
+    QX_SimpleArray<int64_t> small;
+    small.Append(42);
+    std::swap(small, copy);
+    EXPECT_EQ(copy.Count(), 1);
+    EXPECT_EQ(small.Count(), count);
+    EXPECT_EQ(small[5], -5);
+    small.Destroy();
+    EXPECT_EQ(small.Capacity(), 0);
+    int64_t* run = small.AppendUnwritten(2 * large);
+    run[2 * large - 1] = 7;
+    EXPECT_EQ(small.Last(), 7);
 }
 
 } // namespace

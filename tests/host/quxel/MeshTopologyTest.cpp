@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -139,6 +140,36 @@ TEST(MeshTopology, GroupsExactlyEqualPositionsOnly)
     ASSERT_EQ(top.TopVertexCount(), 5);
     for (int t = 0; t < 5; ++t)
         EXPECT_EQ(ToVector(top.TopVertexMeshVertices(t)), groups[t]) << "top vertex " << t;
+}
+
+// This test verifies that the topological vertices built alone group, number and list the
+// mesh vertices as the topology does, NaN positions standing alone.
+TEST(MeshTopology, TopVerticesAloneAreTheTopologysOwn)
+{
+    QX_Mesh mesh = SplitBox();
+    mesh.m_vertices.Append(QX_3fPoint(std::numeric_limits<float>::quiet_NaN(), 0, 0));
+    mesh.m_vertices.Append(QX_3fPoint(-0.0f, 0, 0));
+    const QX_MeshTopVertices alone(mesh);
+    const QX_MeshTopology topology(mesh);
+    ASSERT_EQ(alone.TopVertexCount(), topology.TopVertexCount());
+    EXPECT_EQ(alone.TopVertexCount(), 9);
+    ASSERT_EQ(alone.MeshVertexCount(), mesh.VertexCount());
+    for (int v = 0; v < mesh.VertexCount(); ++v)
+    {
+        EXPECT_EQ(alone.MeshVertexTopVertex(v), topology.MeshVertexTopVertex(v)) << v;
+        EXPECT_EQ(alone.MeshVertexTopVertices()[v], alone.MeshVertexTopVertex(v)) << v;
+    }
+    for (int t = 0; t < alone.TopVertexCount(); ++t)
+    {
+        EXPECT_EQ(ToVector(alone.TopVertexMeshVertices(t)),
+                  ToVector(topology.TopVertexMeshVertices(t)))
+            << t;
+        EXPECT_EQ(alone.TopVertexMeshVertexCount(t), alone.TopVertexMeshVertices(t).Count()) << t;
+        const QX_3fPoint a = alone.TopVertexPoint(t), b = topology.TopVertexPoint(t);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << t; // NaN compares unequal to itself
+    }
+    EXPECT_EQ(alone.TopVertexMeshVertices(-1).Count(), 0);
+    EXPECT_EQ(alone.TopVertexMeshVertices(9).Count(), 0);
 }
 
 TEST(MeshTopology, FacesWithBadIndicesJoinNoEdge)
