@@ -27,6 +27,7 @@
 #include "host/vexa/Geometry.h"
 #include "host/vexa/Object.h"
 #include "host/vexa/PlugIn.h"
+#include "host/vexa/RenderSource.h"
 #include "host/vexa/Shape.h"
 
 #include <benchmark/benchmark.h>
@@ -71,31 +72,6 @@ const QX_ClassId CBenchBrepGeometry::ClassRecord(
     "CBenchBrepGeometry", "CVexaGeometry",
     {0xBE7C0000, 0x0001, 0x4000, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}},
     QX_CreateObject<CBenchBrepGeometry>, QX_CopyObject<CBenchBrepGeometry>);
-
-class CDocumentSource : public IVxMoxRenderSource
-{
-public:
-    explicit CDocumentSource(CVexaDoc& doc) : m_doc(doc) {}
-    int ObjectCount() const override { return m_doc.ObjectCount(); }
-    const CVexaObject* Object(int index) const override { return m_doc.ObjectAt(index); }
-    int ObjectType(const CVexaObject& object) const override { return object.ObjectType(); }
-    QX_UUID ObjectId(const CVexaObject& object) const override { return object.Attributes().id; }
-    int GetRenderMeshes(const CVexaObject& object, QX_SimpleArray<const QX_Mesh*>& meshes) override
-    {
-        QX_SimpleArray<const QX_Mesh*> own;
-        if (object.GetMeshes(CVexaObject::render_mesh, own) == 0)
-        {
-            object.CreateMeshes(CVexaObject::render_mesh, m_doc.RenderMeshParameters(), true);
-            object.GetMeshes(CVexaObject::render_mesh, own);
-        }
-        for (int i = 0; i < own.Count(); ++i)
-            meshes.Append(own[i]);
-        return own.Count();
-    }
-
-private:
-    CVexaDoc& m_doc;
-};
 
 // A document of copies of one mesh or kernel shape as breps, with the plug-in loaded (or
 // not) and softening switched on for all of them through CalvoraSettings.
@@ -192,13 +168,13 @@ private:
     void Start()
     {
         VexaApp().SetPrintFunction([](const std::u16string&) {});
-        m_source = std::make_unique<CDocumentSource>(*m_doc);
+        m_source = std::make_unique<CVexaDocRenderSource>(*m_doc);
         m_viewport = CVxMoxViewport(1600, 1200, QX_Xform(1.0), m_source.get());
     }
 
     CVexaDoc* m_doc = nullptr;
     CVexaPlugIn* m_plugIn = nullptr;
-    std::unique_ptr<CDocumentSource> m_source;
+    std::unique_ptr<CVexaDocRenderSource> m_source;
     CVxMoxViewport m_viewport;
 };
 

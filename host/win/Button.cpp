@@ -312,31 +312,13 @@ LRESULT ButtonWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
 
     case WM_PAINT:
-    {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc)
-            PaintButton(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
     case WM_PRINTCLIENT:
-        PaintButton(hwnd, reinterpret_cast<HDC>(wParam));
-        return 0;
+        return PaintControlMessage(hwnd, message, wParam, PaintButton);
 
     case WM_SETTEXT:
-    {
-        LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return r;
-    }
     case WM_SETFONT:
-        st->font = reinterpret_cast<HFONT>(wParam);
-        if (LOWORD(uintptr_t(lParam)))
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(st->font);
+        return TextOrFontControlMessage(hwnd, message, wParam, lParam, st->font);
     case WM_ENABLE:
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;

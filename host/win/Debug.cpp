@@ -1,5 +1,7 @@
 #include "host/win/Debug.h"
 
+#include "host/win/Utf8.h"
+
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -8,45 +10,6 @@ namespace win
 {
 namespace
 {
-
-// Standard error is a byte stream; the sinks speak UTF-16, so the default ones re-encode.
-// A lone surrogate becomes U+FFFD instead of an invalid sequence.
-std::string ToUtf8(const std::u16string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-
-        if (c < 0x80) // U+0000..U+007F
-            out += static_cast<char>(c);
-        else if (c < 0x800) // U+0080..U+07FF
-        {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000) // U+0800..U+FFFF
-        {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else // U+10000..U+10FFFF
-        {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 void WriteStderr(const std::string& bytes)
 {

@@ -627,17 +627,8 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-    {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc)
-            PaintEdit(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
     case WM_PRINTCLIENT:
-        PaintEdit(hwnd, reinterpret_cast<HDC>(wParam));
-        return 0;
+        return PaintControlMessage(hwnd, message, wParam, PaintEdit);
 
     case WM_SETFONT:
         st->font = reinterpret_cast<HFONT>(wParam);

@@ -1,5 +1,7 @@
 #include "host/win/GdiFont.h"
 
+#include "host/win/Utf8.h"
+
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -14,40 +16,6 @@ namespace win
 
 namespace
 {
-
-std::string ToUtf8(std::u16string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size();)
-    {
-        size_t units = 1;
-        char32_t c = CodePointAt(text, i, &units);
-        i += units;
-        if (c < 0x80)
-        {
-            out += char(c);
-        }
-        else if (c < 0x800)
-        {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 bool SameFaceName(std::u16string_view a, const char* b)
 {

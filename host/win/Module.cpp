@@ -3,6 +3,7 @@
 #include "host/win/Debug.h"
 #include "host/win/LastError.h"
 #include "host/win/Messages.h"
+#include "host/win/Utf8.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -45,74 +46,9 @@ Modules& M()
     return *m;
 }
 
-// File names are UTF-8 on this system, wide text is UTF-16.
-std::string ToUtf8(LPCWSTR text)
-{
-    std::string out;
-    for (const char16_t* p = text; *p; ++p)
-    {
-        char32_t c = *p;
-        if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF)
-        {
-            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(p[1]) - 0xDC00);
-            ++p;
-        }
-        if (c < 0x80)
-            out += char(c);
-        else if (c < 0x800)
-        {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::u16string ToUtf16(const std::string& text)
-{
-    std::u16string out;
-    for (size_t i = 0; i < text.size();)
-    {
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        char32_t c = 0xFFFD;
-        size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        if (n == 1)
-            c = b < 0x80 ? b : 0xFFFD;
-        else if (i + n <= text.size())
-        {
-            c = b & (0x7F >> n);
-            for (size_t k = 1; k < n; ++k)
-                c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        i += n;
-        if (c >= 0x10000)
-        {
-            c -= 0x10000;
-            out += char16_t(0xD800 + (c >> 10));
-            out += char16_t(0xDC00 + (c & 0x3FF));
-        }
-        else
-            out += char16_t(c);
-    }
-    return out;
-}
-
 void Debug(const std::string& text)
 {
-    std::u16string wide = ToUtf16(text + "\n");
+    std::u16string wide = FromUtf8(text + "\n");
     OutputDebugString(wide.c_str());
 }
 
@@ -218,7 +154,7 @@ __attribute__((noinline)) HMODULE LoadLibraryA(const char* fileName)
     HMODULE requester = ModuleFromAddress(__builtin_return_address(0));
     if (!fileName)
         return LoadLibraryFrom(requester, nullptr);
-    return LoadLibraryFrom(requester, ToUtf16(fileName).c_str());
+    return LoadLibraryFrom(requester, FromUtf8(fileName).c_str());
 }
 
 HMODULE LoadLibraryFrom(HMODULE requester, LPCWSTR fileName)
@@ -441,7 +377,7 @@ DWORD GetModuleFileName(HMODULE module, LPWSTR buffer, DWORD size)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
-    std::u16string wide = ToUtf16(path);
+    std::u16string wide = FromUtf8(path);
     if (wide.size() >= size)
     {
         std::copy_n(wide.data(), size - 1, buffer);

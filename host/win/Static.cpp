@@ -145,30 +145,12 @@ LRESULT StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         // Everything is painted in WM_PAINT.
         return 1;
     case WM_PAINT:
-    {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc)
-            PaintStatic(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
     case WM_PRINTCLIENT:
-        PaintStatic(hwnd, reinterpret_cast<HDC>(wParam));
-        return 0;
+        return PaintControlMessage(hwnd, message, wParam, PaintStatic);
     case WM_SETTEXT:
-    {
-        LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return r;
-    }
     case WM_SETFONT:
-        st->font = reinterpret_cast<HFONT>(wParam);
-        if (LOWORD(uintptr_t(lParam)))
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(st->font);
+        return TextOrFontControlMessage(hwnd, message, wParam, lParam, st->font);
     case WM_ENABLE:
         InvalidateRect(hwnd, nullptr, TRUE);
         if (style & SS_NOTIFY)

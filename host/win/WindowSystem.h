@@ -226,6 +226,13 @@ void DeliverMessage(MSG* msg);
 LRESULT ButtonWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// What the built-in controls answer alike (Controls.cpp). WM_PAINT paints the update region
+// and WM_PRINTCLIENT the context in wParam, both through paint.
+LRESULT PaintControlMessage(HWND hwnd, UINT message, WPARAM wParam, void (*paint)(HWND, HDC));
+// WM_SETTEXT, WM_SETFONT and WM_GETFONT of a control that draws itself whole again when its
+// text changes, or its font with the redraw flag set; font is the control's own.
+LRESULT TextOrFontControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                 HFONT& font);
 
 // Case-insensitive compare of wide text (class names, message names).
 bool SameName(std::u16string_view a, std::u16string_view b);

@@ -3,6 +3,7 @@
 #include "host/win/X11Display.h"
 
 #include "host/win/Input.h"
+#include "host/win/Utf8.h"
 #include "host/win/WindowSystem.h"
 
 #include <X11/XKBlib.h>
@@ -55,42 +56,6 @@ Channel ChannelOf(unsigned long mask)
         c.bits = std::popcount(mask);
     }
     return c;
-}
-
-std::string Utf8(const std::u16string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        uint32_t cp = text[i];
-        // U+10000..U+10FFFF from a surrogate pair; a lone surrogate becomes U+FFFD.
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF)
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (cp >= 0xD800 && cp <= 0xDFFF)
-            cp = 0xFFFD;
-        if (cp < 0x80)
-            out += char(cp);
-        else if (cp < 0x800)
-        {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        }
-        else if (cp < 0x10000)
-        {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-        else
-        {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
 }
 
 bool IsKeypad(KeySym sym)
@@ -562,7 +527,7 @@ void X11BackEnd::Present()
         if (shown.title != w->text || !shown.mapped)
         {
             shown.title = w->text;
-            const std::string title = Utf8(w->text);
+            const std::string title = ToUtf8(w->text);
             XStoreName(m_display, shown.xid, title.c_str());
             XChangeProperty(m_display, shown.xid, m_netWmName, m_utf8String, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(title.data()),

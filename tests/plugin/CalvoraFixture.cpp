@@ -81,20 +81,6 @@ bool CTestShapeGeometry::MakeRenderMeshes(const QX_MeshParameters&,
     return !meshes.empty();
 }
 
-int CDocumentSource::GetRenderMeshes(const CVexaObject& object,
-                                     QX_SimpleArray<const QX_Mesh*>& meshes)
-{
-    QX_SimpleArray<const QX_Mesh*> own;
-    if (object.GetMeshes(CVexaObject::render_mesh, own) == 0)
-    {
-        object.CreateMeshes(CVexaObject::render_mesh, m_doc.RenderMeshParameters(), true);
-        object.GetMeshes(CVexaObject::render_mesh, own);
-    }
-    for (int i = 0; i < own.Count(); ++i)
-        meshes.Append(own[i]);
-    return own.Count();
-}
-
 CVexaAnswer Pick(const CVexaObject* object)
 {
     CVexaAnswer answer;
@@ -293,7 +279,7 @@ int CalvoraTest::Settings(const std::vector<const CVexaObject*>& objects,
 
 const CVxMoxRenderPass& CalvoraTest::Render()
 {
-    m_source = std::make_unique<CDocumentSource>(Doc());
+    m_source = std::make_unique<CVexaDocRenderSource>(Doc());
     const CVxMoxViewport viewport(320, 240, QX_Xform(1.0), m_source.get());
     m_pass.Run(*m_source, viewport, QX_nil_uuid);
     return m_pass;

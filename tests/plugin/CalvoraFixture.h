@@ -16,6 +16,7 @@
 #include "host/vexa/Geometry.h"
 #include "host/vexa/Object.h"
 #include "host/vexa/PlugIn.h"
+#include "host/vexa/RenderSource.h"
 #include "host/vexa/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -74,21 +75,6 @@ public:
     static inline int meshRequests = 0;
 };
 
-// The render kit reads a document through this.
-class CDocumentSource : public IVxMoxRenderSource
-{
-public:
-    explicit CDocumentSource(CVexaDoc& doc) : m_doc(doc) {}
-    int ObjectCount() const override { return m_doc.ObjectCount(); }
-    const CVexaObject* Object(int index) const override { return m_doc.ObjectAt(index); }
-    int ObjectType(const CVexaObject& object) const override { return object.ObjectType(); }
-    QX_UUID ObjectId(const CVexaObject& object) const override { return object.Attributes().id; }
-    int GetRenderMeshes(const CVexaObject& object, QX_SimpleArray<const QX_Mesh*>& meshes) override;
-
-private:
-    CVexaDoc& m_doc;
-};
-
 // Answers to prompts.
 CVexaAnswer Pick(const CVexaObject* object);
 CVexaAnswer Line(const std::u16string& text);
@@ -133,7 +119,7 @@ private:
     CVexaApp::PrintFunction m_previousPrint;
     // The module writes one debugger line when it unloads; the tests keep it off stderr.
     std::function<void(const std::u16string&)> m_previousDebug;
-    std::unique_ptr<CDocumentSource> m_source;
+    std::unique_ptr<CVexaDocRenderSource> m_source;
     CVxMoxRenderPass m_pass;
     int m_moxObjectsBefore = 0;
 };

@@ -1,6 +1,6 @@
-#include "host/vexa/Utf8.h"
+#include "host/win/Utf8.h"
 
-namespace vexa
+namespace win
 {
 
 std::string ToUtf8(std::u16string_view text)
@@ -96,4 +96,4 @@ std::u16string FromUtf8(std::string_view bytes)
     return out;
 }
 
-} // namespace vexa
+} // namespace win
