@@ -65,7 +65,9 @@ TEST_F(DesktopWindow, ShowsTheRenderAndThePageForTheSelection)
     EXPECT_EQ(shown.Width(), 1100);
     EXPECT_EQ(shown.Height(), 640);
     if (std::getenv("CALVORA_WRITE_IMAGES"))
+    {
         ASSERT_TRUE(shown.WritePng(kExample, &error)) << error;
+    }
     win::Image example;
     ASSERT_TRUE(example.ReadPng(kExample, &error)) << error;
     EXPECT_LT(win::DifferingPixelShare(shown, example, 24), 0.01)
