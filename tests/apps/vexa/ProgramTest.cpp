@@ -206,7 +206,8 @@ TEST(VexaScript, MeshFilesRoundTrip)
                                "import a.glb; import b.gltf; info all"},
                               folder.Path());
     ASSERT_EQ(gltf.status, 0) << gltf.err;
-    const json& both = ResultLines(gltf.out).back()["objects"];
+    const std::vector<json> gltfLines = ResultLines(gltf.out);
+    const json& both = gltfLines.back()["objects"];
     ASSERT_EQ(both.size(), 2u);
     for (const json& object : both)
     {
