@@ -19,6 +19,8 @@ namespace
 {
 
 const char kUsage[] = "usage: vexa [--json] [--plugin FILE]... [SCRIPT | -c \"LINE; LINE\"]\n"
+                      "       vexa --window [--display NAME] [--size WxH] [--screenshot FILE] "
+                      "[...]\n"
                       "       vexa --help\n";
 
 void PrintHelp()
@@ -33,6 +35,7 @@ void PrintHelp()
                  "  --json         every command prints one JSON line with its result\n"
                  "  --plugin FILE  loads a plug-in module before the first command\n"
                  "  -c TEXT        runs the statements of TEXT\n"
+                 "  --window       then shows the document in a desktop window (X11)\n"
                  "  --help         shows this\n"
                  "\n"
                  "Exit status: 0 success, 1 a wrong command line, 2 a failing line or a refused\n"

@@ -209,6 +209,10 @@ struct CVexaSession::Impl
         {
             // A script cannot answer better the second time: give up with the reason.
             run.failure = run.refusal;
+            if (request.kind == CVexaPromptRequest::Kind::Objects)
+                run.failure += " (pick=INDEX,... picks objects, or select them first)";
+            else if (request.kind == CVexaPromptRequest::Kind::Number)
+                run.failure += " (number=VALUE answers)";
             run.refusal.clear();
             Prompted(request, std::nullopt, "refused");
             return std::nullopt;
@@ -240,16 +244,6 @@ struct CVexaSession::Impl
             }
             line.lastWasLinePick = false;
             line.lastObjectPrompt = request.text;
-            // Plug-ins made before the host had a text prompt read their line of options
-            // through an object prompt that takes a name, so the line's other words go to
-            // the first object prompt that does not continue a pick, unless a text prompt
-            // took them first.
-            if (!line.textUsed && !line.text.empty())
-            {
-                line.textUsed = true;
-                answer = FromUtf8(line.text);
-                break;
-            }
             if (options.interactive)
             {
                 answer = AskPerson(request);

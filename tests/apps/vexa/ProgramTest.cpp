@@ -199,6 +199,21 @@ TEST(VexaScript, MeshFilesRoundTrip)
     EXPECT_EQ(objects[1]["vertices"], 24);
     EXPECT_EQ(lines[7]["derived_normals"], true);
     EXPECT_EQ(objects[2]["name"], "Third");
+
+    // glTF holds triangles: the box comes back as its twelve
+    const CRun gltf = RunVexa({"--json", "-c",
+                               "make box as=mesh; export a.glb; export b.gltf; new discard; "
+                               "import a.glb; import b.gltf; info all"},
+                              folder.Path());
+    ASSERT_EQ(gltf.status, 0) << gltf.err;
+    const std::vector<json> gltfLines = ResultLines(gltf.out);
+    const json& both = gltfLines.back()["objects"];
+    ASSERT_EQ(both.size(), 2u);
+    for (const json& object : both)
+    {
+        EXPECT_EQ(object["faces"], 12);
+        EXPECT_EQ(object["vertices"], 24);
+    }
 }
 
 TEST(VexaScript, RefusedMeshFileNamesItAndChangesNothing)
