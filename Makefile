@@ -11,6 +11,10 @@ WERROR ?= 0
 ifeq ($(SANITIZE),1)
   BUILD := build-sanitize
   CMAKE_FLAGS += -DCALVORA_SANITIZE=ON -DCALVORA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+  # The leak checker's tracer itself now and then dies at exit while the software OpenGL
+  # driver's worker threads are still alive; a test that fails that way passes when run
+  # again, a real fault fails both times.
+  CTEST_FLAGS += --repeat until-pass:2
 else
   CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 endif
@@ -47,7 +51,7 @@ TEST_PACKAGES = assimp-testmodels netgen-doc
 
 test: build
 	@./.ci/install-packages $(TEST_PACKAGES) || echo "Tests of real meshes will be skipped." >&2
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600 $(CTEST_FLAGS)
 
 # Softens the bundled examples into out/ with the default settings, printing each summary,
 # then runs the host program's demo scripts with the plug-in (pictures and documents in out/).
