@@ -5,6 +5,7 @@
 #include "apps/vexa/PngWrite.h"
 #include "host/vexa/Doc.h"
 #include "host/vexa/Object.h"
+#include "host/vexa/RenderSource.h"
 #include "host/vexa/Utf8.h"
 
 #include <algorithm>
@@ -36,45 +37,11 @@ QX_Color Opaque(QX_Color color)
 
 } // namespace
 
-int CDocRenderSource::ObjectCount() const
-{
-    return m_doc.ObjectCount();
-}
-
-const CVexaObject* CDocRenderSource::Object(int index) const
-{
-    return m_doc.ObjectAt(index);
-}
-
-int CDocRenderSource::ObjectType(const CVexaObject& object) const
-{
-    return object.ObjectType();
-}
-
-QX_UUID CDocRenderSource::ObjectId(const CVexaObject& object) const
-{
-    return object.Attributes().id;
-}
-
-int CDocRenderSource::GetRenderMeshes(const CVexaObject& object,
-                                      QX_SimpleArray<const QX_Mesh*>& meshes)
-{
-    QX_SimpleArray<const QX_Mesh*> own;
-    if (object.GetMeshes(CVexaObject::render_mesh, own) == 0)
-    {
-        object.CreateMeshes(CVexaObject::render_mesh, m_doc.RenderMeshParameters(), true);
-        object.GetMeshes(CVexaObject::render_mesh, own);
-    }
-    for (int i = 0; i < own.Count(); ++i)
-        meshes.Append(own[i]);
-    return own.Count();
-}
-
 void CollectDocItems(CVexaDoc& doc, CVxMoxRenderPass& pass, const CDocRenderOptions& options,
                      std::vector<CPictureItem>& items, CDocRenderResult& result)
 {
     const auto start = std::chrono::steady_clock::now();
-    CDocRenderSource source(doc);
+    CVexaDocRenderSource source(doc);
     CVxMoxViewport viewport(options.picture.width, options.picture.height, QX_Xform(1.0), &source);
     pass.Run(source, viewport, VEXA_PROGRAM_RENDER_REQUESTER);
     result.passSeconds = SecondsSince(start);

@@ -4,28 +4,11 @@
 // a picture or written as one mesh file.
 #include "apps/vexa/Picture.h"
 #include "host/mox/RenderPass.h"
-#include "host/mox/RenderSource.h"
 
 #include <string>
 #include <vector>
 
 class CVexaDoc;
-
-// The render kit reads the document through this.
-class CDocRenderSource : public IVxMoxRenderSource
-{
-public:
-    explicit CDocRenderSource(CVexaDoc& doc) : m_doc(doc) {}
-
-    int ObjectCount() const override;
-    const CVexaObject* Object(int index) const override;
-    int ObjectType(const CVexaObject& object) const override;
-    QX_UUID ObjectId(const CVexaObject& object) const override;
-    int GetRenderMeshes(const CVexaObject& object, QX_SimpleArray<const QX_Mesh*>& meshes) override;
-
-private:
-    CVexaDoc& m_doc;
-};
 
 // The program part that asks the render kit for meshes.
 inline constexpr QX_UUID VEXA_PROGRAM_RENDER_REQUESTER = {
