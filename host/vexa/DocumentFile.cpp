@@ -136,39 +136,6 @@ std::string DescribeObject(int index, const CVexaObject& object)
 }
 
 #if VEXA_HAS_SHAPES
-// The CAD kernel's text of a shape it has read back may differ from the text it was read
-// from (the first rewrite settles it). A shape read from a document whose text is not stable
-// keeps the text it was read from, and the text its rewrite gives; as long as the shape
-// still gives the rewrite, the document writes the original, so that reading and saving
-// changes no byte. Never saved itself; copied with the geometry.
-class CShapeTextRecord : public QX_UserData
-{
-public:
-    static constexpr QX_UUID kUserDataId = {
-        0x7E20A4C1, 0x39D6, 0x4B8F, {0xA1, 0x5C, 0x62, 0x0D, 0xE9, 0x84, 0x1F, 0x37}};
-
-    CShapeTextRecord() = default;
-    CShapeTextRecord(std::string stored, std::string rewritten)
-        : storedText(std::move(stored)), rewrittenText(std::move(rewritten))
-    {
-        SetUserDataId(kUserDataId);
-        SetCopyCount(1);
-    }
-
-    const QX_ClassId* ClassId() const override { return &ClassRecord; }
-    QX_Object* DuplicateObject() const override
-    {
-        return new (std::nothrow) CShapeTextRecord(*this);
-    }
-    bool Archive() const override { return false; }
-
-    // No create function: no file can ask for one.
-    static const QX_ClassId ClassRecord;
-
-    std::string storedText;
-    std::string rewrittenText;
-};
-
 // The CAD kernel reads its own text without guarding against damage: a trimmed surface
 // whose basis is of an unknown kind, for one, makes it follow a null pointer, which no
 // exception handler catches. A document's shape texts are therefore first read, written
@@ -381,10 +348,6 @@ private:
     bool m_stopped = false;
 };
 
-const QX_ClassId CShapeTextRecord::ClassRecord(
-    "CVexaShapeTextRecord", "QX_UserData",
-    {0x4C93E1B0, 0x7A25, 0x4D6E, {0x8B, 0x31, 0xF4, 0x0A, 0x6D, 0x92, 0xC5, 0x18}}, nullptr,
-    QX_CopyObject<CShapeTextRecord>);
 #endif
 
 // Writing
@@ -568,10 +531,8 @@ private:
                 return false;
             }
             std::string text = shape->shape.ToText();
-            if (const auto* kept = dynamic_cast<const CShapeTextRecord*>(
-                    geometry->GetUserData(CShapeTextRecord::kUserDataId));
-                kept != nullptr && text == kept->rewrittenText)
-                text = kept->storedText;
+            if (!shape->rewrittenText.empty() && text == shape->rewrittenText)
+                text = shape->storedText;
             if (text.size() > static_cast<size_t>(INT_MAX))
             {
                 error = DescribeObject(index, object) + " holds a shape too large to store";
@@ -1332,11 +1293,8 @@ private:
         pending.geometry->shape = std::move(shape);
         if (rewritten != pending.text)
         {
-            auto kept =
-                std::make_unique<CShapeTextRecord>(std::move(pending.text), std::move(rewritten));
-            if (!pending.geometry->AttachUserData(kept.get()))
-                throw std::bad_alloc();
-            kept.release();
+            pending.geometry->storedText = std::move(pending.text);
+            pending.geometry->rewrittenText = std::move(rewritten);
         }
         return true;
     }

@@ -4,6 +4,8 @@
 #include "host/vexa/Geometry.h"
 #include "host/vexa/Shape.h"
 
+#include <string>
+
 class CVexaShapeGeometry : public CVexaGeometry
 {
 public:
@@ -19,4 +21,11 @@ public:
     static const QX_ClassId ClassRecord;
 
     CVexaShape shape;
+    // The kernel's text of a shape it has read back may differ from the text it was read
+    // from (the first rewrite settles it). A shape read from a document keeps the text it
+    // was read from and the text its rewrite gives; while the shape still gives that
+    // rewrite, the document writes the original, so that opening and saving changes no
+    // byte. Empty when the shape was not read from a document or its text was stable.
+    std::string storedText;
+    std::string rewrittenText;
 };

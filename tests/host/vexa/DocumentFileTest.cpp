@@ -449,6 +449,8 @@ TEST_F(DocumentFileTest, RoundTripKeepsEverythingAndWritesTheSameBytesAgain)
         dynamic_cast<const CTestNote*>(brep.Geometry()->GetUserData(CTestNote::kId));
     ASSERT_NE(brepNote, nullptr);
     EXPECT_EQ(brepNote->note, u"on the brep");
+    // What the reader keeps to save the shape's text unchanged is no record a plug-in meets.
+    EXPECT_EQ(brep.Geometry()->UserDataCount(), 1);
     EXPECT_EQ(read->ObjectAt(4)->ObjectType(), QX_SurfaceObject);
 #endif
 
