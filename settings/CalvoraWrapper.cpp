@@ -78,22 +78,28 @@ CCalvoraWrapper::~CCalvoraWrapper()
     Commit();
 }
 
-CVxMoxVariant CCalvoraWrapper::GetValue(const QX_wString& key) const
+namespace
+{
+
+// One setting of the record, as GetValue answers it. The getters name their keys with
+// literals: taking them as they are spares building a host string for every read of every
+// object of a render pass.
+CVxMoxVariant ReadSetting(const CCalvoraObjectUserData* record, const char16_t* key)
 {
     CVxMoxVariant value;
     try
     {
-        CUlx_XMLNode* section = SettingsSection(UserData(false));
+        CUlx_XMLNode* section = SettingsSection(record);
         if (section == nullptr)
             return value;
         // A key is one name; one that reads as a path goes the section's way.
-        bool path = key.IsEmpty();
-        for (const char16_t* c = key.Array(); *c != 0; ++c)
+        bool path = *key == 0;
+        for (const char16_t* c = key; *c != 0; ++c)
             path = path || *c == u'/' || *c == u' ' || *c == u'\t';
         if (path)
-            CSimple_XMLSection(section).GetParam(key, value);
+            CSimple_XMLSection(section).GetParam(QX_wString(key), value);
         else
-            CSimple_XMLSection::ReadParam(Child(section, key.Array()), value);
+            CSimple_XMLSection::ReadParam(Child(section, key), value);
     }
     catch (const CUlxException&)
     {
@@ -105,6 +111,13 @@ CVxMoxVariant CCalvoraWrapper::GetValue(const QX_wString& key) const
         value = CVxMoxVariant();
     }
     return value;
+}
+
+} // namespace
+
+CVxMoxVariant CCalvoraWrapper::GetValue(const QX_wString& key) const
+{
+    return ReadSetting(UserData(false), key.Array());
 }
 
 void CCalvoraWrapper::SetValue(const QX_wString& key, const CVxMoxVariant& value)
@@ -125,30 +138,30 @@ void CCalvoraWrapper::SetValue(const QX_wString& key, const CVxMoxVariant& value
 
 bool CCalvoraWrapper::On() const
 {
-    return GetValue(u"on").AsBool();
+    return ReadSetting(UserData(false), u"on").AsBool();
 }
 
 double CCalvoraWrapper::Softening() const
 {
-    return GetValue(u"softening").AsDouble();
+    return ReadSetting(UserData(false), u"softening").AsDouble();
 }
 
 bool CCalvoraWrapper::Chamfer() const
 {
-    return GetValue(u"chamfer").AsBool();
+    return ReadSetting(UserData(false), u"chamfer").AsBool();
 }
 
 bool CCalvoraWrapper::Unweld() const
 {
-    return GetValue(u"unweld").AsBool();
+    return ReadSetting(UserData(false), u"unweld").AsBool();
 }
 
 bool CCalvoraWrapper::AutoAlignOn() const
 {
-    return GetValue(u"auto-align-on").AsBool();
+    return ReadSetting(UserData(false), u"auto-align-on").AsBool();
 }
 
 int CCalvoraWrapper::AutoAlignThresholdDecimals() const
 {
-    return GetValue(u"auto-align-threshold-decimals").AsInteger();
+    return ReadSetting(UserData(false), u"auto-align-threshold-decimals").AsInteger();
 }

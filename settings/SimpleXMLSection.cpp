@@ -1,5 +1,6 @@
 #include "settings/SimpleXMLSection.h"
 
+#include "host/win/WideText.h"
 #include "ulx/text/String.h"
 #include "ulx/xml/Variant.h"
 #include "ulx/xml/XMLNode.h"
@@ -139,6 +140,27 @@ CVxMoxColor ColorOf(CUlxVariant& stored)
                        static_cast<float>(c[3]));
 }
 
+// Whether name equals key without regard to case, as the XML library compares names.
+// Folding keeps a name's length, so most names are told apart by their length alone, and
+// no name is copied or folded into a temporary to be compared.
+bool IsName(const CUlxString& name, const char16_t* key, int keyLength)
+{
+    if (name.Length() != keyLength)
+        return false;
+    const char16_t* text = name.Text();
+    for (int i = 0; i < keyLength; ++i)
+    {
+        if (text[i] != key[i] && win::ToWLower(text[i]) != win::ToWLower(key[i]))
+            return false;
+    }
+    return true;
+}
+
+template <int N> bool IsName(const CUlxString& name, const char16_t (&key)[N])
+{
+    return IsName(name, key, N - 1);
+}
+
 bool IsOneOf(const CUlxString& name, std::initializer_list<const char16_t*> names)
 {
     for (const char16_t* candidate : names)
@@ -147,15 +169,78 @@ bool IsOneOf(const CUlxString& name, std::initializer_list<const char16_t*> name
     return false;
 }
 
+// The node's default property and its property "type", each the first of its name in list
+// order, found in one walk of the list.
+void FindTextAndType(const CUlx_XMLNode& node, const CUlx_XMLProperty*& text,
+                     const CUlx_XMLProperty*& type)
+{
+    text = nullptr;
+    type = nullptr;
+    for (const CUlx_XMLProperty* p = node.FirstProperty(); p != nullptr; p = p->Next())
+    {
+        if (text == nullptr && p->Name().IsEmpty())
+            text = p;
+        else if (type == nullptr && IsName(p->Name(), u"type"))
+            type = p;
+        if (text != nullptr && type != nullptr)
+            break;
+    }
+}
+
+// The number kinds, read straight from the stored value: their conversions answer for the
+// stored value what they would answer for a copy of it, so neither the value nor its text
+// is copied. False for any other type name.
+bool ReadNumber(const CUlxString& name, const CUlxVariant& stored, CVxMoxVariant& value)
+{
+    switch (name.Length())
+    {
+    case 3:
+        if (IsName(name, u"int"))
+            return value = stored.IntegerValue(), true;
+        break;
+    case 4:
+        if (IsName(name, u"bool"))
+            return value = stored.BoolValue(), true;
+        if (IsName(name, u"long") || IsName(name, u"char"))
+            return value = stored.IntegerValue(), true;
+        if (IsName(name, u"real"))
+            return value = stored.DoubleValue(), true;
+        break;
+    case 5:
+        if (IsName(name, u"float"))
+            return value = stored.FloatValue(), true;
+        if (IsName(name, u"short"))
+            return value = stored.IntegerValue(), true;
+        break;
+    case 6:
+        if (IsName(name, u"double"))
+            return value = stored.DoubleValue(), true;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
 // Reads the value node's text as its "type" property says.
 bool ReadValue(const CUlx_XMLNode& node, CVxMoxVariant& value)
 {
-    // A copy, so that settling the type converts this copy and never the stored text.
-    const CUlx_XMLProperty* text = node.GetDefaultProperty();
-    CUlxVariant stored = text != nullptr ? text->Value() : CUlxVariant();
-    const CUlx_XMLProperty* type = node.GetNamedProperty(u"type");
+    const CUlx_XMLProperty* text = nullptr;
+    const CUlx_XMLProperty* type = nullptr;
+    FindTextAndType(node, text, type);
     if (type == nullptr)
         return false;
+    static const CUlxVariant empty;
+    const CUlxVariant& own = text != nullptr ? text->Value() : empty;
+    if (const CUlxString* typeText = type->Value().StringText())
+    {
+        // A matrix stored as "string" is read as "matrix", below, never as a number.
+        if (ReadNumber(*typeText, own, value))
+            return true;
+    }
+
+    // A copy, so that settling the type converts this copy and never the stored text.
+    CUlxVariant stored = own;
     CUlxString name = CUlxVariant(type->Value()).AsString();
     if (stored.Type() == CUlxVariant::ValueType::Matrix && name.EqualsNoCase(u"string"))
         name = u"matrix";

@@ -257,3 +257,31 @@ TEST(SimpleXMLSection, IteratorYieldsKeysInDocumentOrder)
 }
 
 } // namespace
+
+TEST(SimpleXMLSection, NumberReadsMatchTypeNamesIgnoringCaseAndKeepTheStoredText)
+{
+    struct Case
+    {
+        const char16_t* type;
+        CVxMoxVariant expected;
+    } cases[] = {
+        {u"BOOL", true},      {u"Int", 1},      {u"sHoRt", 1},        {u"CHAR", 1},
+        {u"Long", 1},         {u"FLOAT", 1.0f}, {u"Double", 1.0},     {u"REAL", 1.0},
+        {u"integer", u"old"}, {u"boo", u"old"}, {u"doubles", u"old"}, {u"", u"old"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.type, c.type + std::char_traits<char16_t>::length(c.type)));
+        const std::u16string xml = u"<s><v type=\"" + std::u16string(c.type) + u"\">1</v></s>";
+        auto node = Read(xml.c_str());
+        // Writing settles values as text, so the text written before is taken from a twin.
+        const CUlxString before = Read(xml.c_str())->String();
+        CVxMoxVariant value(u"old");
+        ASSERT_TRUE(CSimple_XMLSection(node.get()).GetParam(u"v", value));
+        EXPECT_EQ(value, c.expected) << "type " << value.Type();
+        const CUlxVariant& text = node->FirstChild()->GetDefaultProperty()->Value();
+        EXPECT_TRUE(text.TypePending());
+        EXPECT_EQ(text.Type(), CUlxVariant::ValueType::String);
+        EXPECT_EQ(node->String(), before);
+    }
+}

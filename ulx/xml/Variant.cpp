@@ -333,6 +333,11 @@ void CUlxVariant::Settle(ValueType target)
 int CUlxVariant::AsInteger()
 {
     Settle(ValueType::Integer);
+    return IntegerValue();
+}
+
+int CUlxVariant::IntegerValue() const
+{
     switch (m_type)
     {
     case ValueType::Integer:
@@ -353,6 +358,11 @@ int CUlxVariant::AsInteger()
 float CUlxVariant::AsFloat()
 {
     Settle(ValueType::Float);
+    return FloatValue();
+}
+
+float CUlxVariant::FloatValue() const
+{
     switch (m_type)
     {
     case ValueType::Integer:
@@ -373,6 +383,11 @@ float CUlxVariant::AsFloat()
 double CUlxVariant::AsDouble()
 {
     Settle(ValueType::Double);
+    return DoubleValue();
+}
+
+double CUlxVariant::DoubleValue() const
+{
     switch (m_type)
     {
     case ValueType::Integer:
@@ -393,6 +408,11 @@ double CUlxVariant::AsDouble()
 bool CUlxVariant::AsBool()
 {
     Settle(ValueType::Bool);
+    return BoolValue();
+}
+
+bool CUlxVariant::BoolValue() const
+{
     switch (m_type)
     {
     case ValueType::Integer:

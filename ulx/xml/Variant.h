@@ -83,6 +83,16 @@ public:
     float AsFloat();
     double AsDouble();
     bool AsBool();
+    // What the conversion of the same name answers for a copy of this value, without
+    // settling this one: a value read from XML keeps its text, so that the document is
+    // written back as it was read, and a reader asks without copying the text first.
+    int IntegerValue() const;
+    float FloatValue() const;
+    double DoubleValue() const;
+    bool BoolValue() const;
+    // The text of a string value as AsString() answers it, without settling; null for a
+    // value of any other type.
+    const CUlxString* StringText() const { return m_type == ValueType::String ? &m_text : nullptr; }
     // The text form, kept in the variant until its next change or text request.
     const CUlxString& AsString();
     const double* AsVector2d();

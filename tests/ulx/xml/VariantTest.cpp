@@ -537,3 +537,44 @@ TEST(Variant, CopyKeepsTypeValueAndPendingMark)
 }
 
 } // namespace
+
+TEST(Variant, ReadOnlyConversionsAnswerWhatACopyWouldAndSettleNothing)
+{
+    CUlxVariant integer;
+    integer.SetValue(-7);
+    CUlxVariant real;
+    real.SetValue(2.75);
+    CUlxVariant yes;
+    yes.SetValue(true);
+    CUlxVariant vector;
+    const double xyz[] = {1, 2, 3};
+    vector.SetValue(xyz, 3);
+    const CUlxVariant values[] = {Pending(u"3.5"),
+                                  Pending(u"T"),
+                                  Pending(u"seven"),
+                                  Pending(u"-0.25"),
+                                  CUlxVariant(u"12"),
+                                  integer,
+                                  real,
+                                  yes,
+                                  vector};
+    for (const CUlxVariant& value : values)
+    {
+        SCOPED_TRACE(static_cast<int>(value.Type()));
+        const bool pending = value.TypePending();
+        EXPECT_EQ(value.IntegerValue(), CUlxVariant(value).AsInteger());
+        EXPECT_EQ(value.FloatValue(), CUlxVariant(value).AsFloat());
+        EXPECT_EQ(value.DoubleValue(), CUlxVariant(value).AsDouble());
+        EXPECT_EQ(value.BoolValue(), CUlxVariant(value).AsBool());
+        EXPECT_EQ(value.TypePending(), pending);
+        if (value.Type() == ValueType::String)
+            ASSERT_NE(value.StringText(), nullptr);
+        else
+            EXPECT_EQ(value.StringText(), nullptr);
+    }
+    const CUlxVariant text = Pending(u"3.5");
+    EXPECT_EQ(text.IntegerValue(), 3);
+    EXPECT_EQ(text.DoubleValue(), 3.5); // still the text, not the settled integer
+    EXPECT_EQ(text.Type(), ValueType::String);
+    EXPECT_EQ(*text.StringText(), u"3.5");
+}
