@@ -5,6 +5,7 @@
 #include "apps/vexa/DocRender.h"
 #include "apps/vexa/DocumentStore.h"
 #include "apps/vexa/MeshPrimitives.h"
+#include "apps/vexa/PageCommands.h"
 #include "apps/vexa/PictureMeshes.h"
 #include "engine/CreaseNormals.h"
 #include "host/quxel/UserData.h"
@@ -1356,6 +1357,18 @@ const CHostCommand kCommands[] = {
      "(default iso). The camera frames the selection, or everything (frame=all or nothing\n"
      "selected). Default size 800 x 600. highlight=yes draws the selection's edges.",
      RunRender, false},
+    {"page",
+     "page show [PAGE] | list | click CONTROL | type CONTROL TEXT | key NAME [ctrl] [shift] | "
+     "drag CONTROL DY | spin CONTROL up|down | wait MS | png FILE",
+     "Drives the object properties panel as a user would: clicks, typing, keys, spins.",
+     "show: the pages for the selection (PAGE: which to show, by title). CONTROL: an id or a\n"
+     "text (\"On\"); a label names the control it labels (\"Softening\" is the edit). type\n"
+     "selects the edit's text and types over it; key enter (or tab) takes it. drag CONTROL DY\n"
+     "[steps=N] [half=upper|lower] drags on a spin (DY pixels, negative: up); spin CONTROL up|down\n"
+     "[ms=MS] holds a spin half pressed. Without a display time passes only by wait and by the\n"
+     "50 ms each command lets pass. png writes the panel as a picture. Every result lists the\n"
+     "controls: id, kind, text, check state, enabled.",
+     RunPage, true},
     {"quit", "quit [discard]", "Ends the session.",
      "A document with unsaved changes is kept open unless discard is given.", RunQuit, false},
 };

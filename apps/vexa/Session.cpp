@@ -2,6 +2,7 @@
 
 #include "apps/vexa/HostCommands.h"
 #include "apps/vexa/Json.h"
+#include "apps/vexa/PageCommands.h"
 #include "host/mox/RenderPass.h"
 #include "host/vexa/App.h"
 #include "host/vexa/Command.h"
@@ -564,6 +565,7 @@ CVexaSession::~CVexaSession()
 {
     Impl& impl = *m_impl;
     CVexaApp& app = VexaApp();
+    EndPageCommands();
     app.CloseAllDocuments();
     app.UnloadAllPlugIns();
     app.UserInput().SetMessageFunction(std::move(impl.previousMessage));

@@ -51,7 +51,15 @@ TEST(VexaCalvora, DemoScriptRendersSoftensSavesAndReopens)
     const json* imported = Find(lines, "import");
     ASSERT_TRUE(imported);
     EXPECT_EQ((*imported)["added"][0]["type"], "brep");
-    for (const char* picture : {"demo-before.png", "demo-after.png", "demo-reopened.png"})
+    const json* click = nullptr;
+    for (const json& line : lines)
+        if (line["command"] == "page" && line["action"] == "click")
+            click = &line;
+    ASSERT_TRUE(click) << run.out;
+    EXPECT_EQ((*click)["selection"], 4) << "the page showed for the four breps";
+    EXPECT_EQ((*click)["controls"][0]["check"], "checked") << "On, clicked";
+    for (const char* picture :
+         {"demo-before.png", "demo-after.png", "demo-reopened.png", "demo-page.png"})
         EXPECT_TRUE(std::filesystem::exists(folder.Path() / "out" / picture)) << picture;
 }
 
