@@ -50,13 +50,13 @@ uint32_t CCalvoraCache::ObjectStamp(const CVexaObject* object) const
 {
     CStampBytes stamp;
     {
-        const CCalvoraWrapper settings(object);
-        stamp.Append(settings.On());
-        stamp.Append(StampUnits(settings.Softening()));
-        stamp.Append(settings.Chamfer());
-        stamp.Append(settings.Unweld());
-        stamp.Append(settings.AutoAlignOn());
-        stamp.Append(settings.AutoAlignThresholdDecimals());
+        const CCalvoraSettings settings = CCalvoraWrapper(object).Settings();
+        stamp.Append(settings.on);
+        stamp.Append(StampUnits(settings.softening));
+        stamp.Append(settings.chamfer);
+        stamp.Append(settings.unweld);
+        stamp.Append(settings.autoAlignOn);
+        stamp.Append(settings.autoAlignThresholdDecimals);
     }
     if (object == nullptr)
         return stamp.CRC();

@@ -9,6 +9,7 @@
 #include "ulx/xml/XMLNode.h"
 #include "ulx/xml/XMLRootNode.h"
 
+#include <algorithm>
 #include <new>
 
 namespace
@@ -164,4 +165,71 @@ bool CCalvoraWrapper::AutoAlignOn() const
 int CCalvoraWrapper::AutoAlignThresholdDecimals() const
 {
     return ReadSetting(UserData(false), u"auto-align-threshold-decimals").AsInteger();
+}
+
+CCalvoraSettings CCalvoraWrapper::Settings() const
+{
+    // In the order of the fields of CCalvoraSettings.
+    static constexpr const char16_t* keys[] = {
+        u"on",     u"softening",     u"chamfer",
+        u"unweld", u"auto-align-on", u"auto-align-threshold-decimals"};
+    constexpr int count = static_cast<int>(sizeof keys / sizeof keys[0]);
+    const CUlx_XMLNode* nodes[count] = {};
+    try
+    {
+        if (const CUlx_XMLNode* section = SettingsSection(UserData(false)))
+        {
+            int lengths[count];
+            for (int k = 0; k < count; ++k)
+                lengths[k] = KeyLength(keys[k]);
+            // The first child of each name, as Child would find it for each key alone.
+            CUlx_XMLNode::CChildIterator children(section);
+            while (const CUlx_XMLNode* child = children.Next())
+            {
+                for (int k = 0; k < count; ++k)
+                {
+                    if (nodes[k] == nullptr && IsKey(child->TagName(), keys[k], lengths[k]))
+                    {
+                        nodes[k] = child;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    catch (const CUlxException&)
+    {
+        std::fill(nodes, nodes + count, nullptr);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fill(nodes, nodes + count, nullptr);
+    }
+
+    CVxMoxVariant values[count];
+    for (int k = 0; k < count; ++k)
+    {
+        try
+        {
+            CSimple_XMLSection::ReadParam(nodes[k], values[k]);
+        }
+        catch (const CUlxException&)
+        {
+            // As for the getters: a stored value that cannot be settled to its type reads
+            // as empty, and only that one.
+            values[k] = CVxMoxVariant();
+        }
+        catch (const std::bad_alloc&)
+        {
+            values[k] = CVxMoxVariant();
+        }
+    }
+    CCalvoraSettings settings;
+    settings.on = values[0].AsBool();
+    settings.softening = values[1].AsDouble();
+    settings.chamfer = values[2].AsBool();
+    settings.unweld = values[3].AsBool();
+    settings.autoAlignOn = values[4].AsBool();
+    settings.autoAlignThresholdDecimals = values[5].AsInteger();
+    return settings;
 }

@@ -14,6 +14,17 @@
 
 template <> CCalvoraObjectUserData* UlxVxDefaultUserData<CCalvoraObjectUserData>();
 
+// The six settings of one object, each as its getter answers it.
+struct CCalvoraSettings
+{
+    bool on = false;
+    double softening = 0.0;
+    bool chamfer = false;
+    bool unweld = false;
+    bool autoAlignOn = false;
+    int autoAlignThresholdDecimals = 0;
+};
+
 class CCalvoraWrapper : public CUlxVxObjectWrapper<CCalvoraObjectUserData>
 {
 public:
@@ -37,4 +48,7 @@ public:
     bool Unweld() const;
     bool AutoAlignOn() const;
     int AutoAlignThresholdDecimals() const;
+    // The six getters' answers, from one look-up of the record and its section and one walk
+    // over the section: the cache asks for all six on every hit of every render pass.
+    CCalvoraSettings Settings() const;
 };

@@ -1,6 +1,6 @@
 // The parts of the object wrapper that no command of the module reaches: objects outside the
-// active document, taking a record off, and the identifier array. Everything else about the
-// wrapper is tested through the loaded module (tests/plugin).
+// active document, taking a record off, the six settings read at once, and the identifier
+// array. Everything else about the wrapper is tested through the loaded module (tests/plugin).
 #include "settings/CalvoraWrapper.h"
 #include "settings/ObjectIdArray.h"
 #include "settings/SettingsDefaults.h"
@@ -8,6 +8,8 @@
 #include "host/vexa/App.h"
 #include "host/vexa/Doc.h"
 #include "host/vexa/Object.h"
+#include "ulx/xml/XMLNode.h"
+#include "ulx/xml/XMLRootNode.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,59 @@ TEST_F(WrapperTest, ObjectOutsideTheDocumentChangesInPlace)
     EXPECT_NE(loose->Geometry()->GetUserData(CCalvoraObjectUserData::UserDataUuid), nullptr);
     EXPECT_EQ(doc.UndoStepCount(), undoSteps);
     EXPECT_EQ(doc.ObjectCount(), 1);
+}
+
+// The six getters' answers, one read each, to hold Settings() against.
+CCalvoraSettings ReadOneByOne(const CVexaObject* object)
+{
+    const CCalvoraWrapper settings(object);
+    return {settings.On(),     settings.Softening(),   settings.Chamfer(),
+            settings.Unweld(), settings.AutoAlignOn(), settings.AutoAlignThresholdDecimals()};
+}
+
+void ExpectSettings(const CVexaObject* object, const CCalvoraSettings& expected)
+{
+    for (const CCalvoraSettings& got : {CCalvoraWrapper(object).Settings(), ReadOneByOne(object)})
+    {
+        EXPECT_EQ(got.on, expected.on);
+        EXPECT_EQ(got.softening, expected.softening);
+        EXPECT_EQ(got.chamfer, expected.chamfer);
+        EXPECT_EQ(got.unweld, expected.unweld);
+        EXPECT_EQ(got.autoAlignOn, expected.autoAlignOn);
+        EXPECT_EQ(got.autoAlignThresholdDecimals, expected.autoAlignThresholdDecimals);
+    }
+}
+
+// This test verifies that the six settings read at once answer what the six getters answer:
+// the defaults for an object without a record, the stored values, and the empty value's
+// answers for keys a stored record lacks, not the defaults.
+TEST_F(WrapperTest, SettingsAtOnceAnswerAsTheGetters)
+{
+    std::unique_ptr<CVexaObject> loose = CVexaObject::MakeMesh(Triangle());
+    ExpectSettings(loose.get(), {false, 0.1, false, false, true, 10});
+
+    {
+        CCalvoraWrapper settings(loose.get());
+        settings.SetValue(u"on", CVxMoxVariant(true));
+        settings.SetValue(u"softening", CVxMoxVariant(0.25));
+        settings.SetValue(u"chamfer", CVxMoxVariant(true));
+        settings.SetValue(u"unweld", CVxMoxVariant(true));
+        settings.SetValue(u"auto-align-on", CVxMoxVariant(false));
+        settings.SetValue(u"auto-align-threshold-decimals", CVxMoxVariant(4));
+    }
+    ExpectSettings(loose.get(), {true, 0.25, true, true, false, 4});
+
+    {
+        CCalvoraWrapper settings(loose.get());
+        CUlx_XMLNode* section = settings.UserDataForWrite()->XMLRootNode()->FindChild(
+            CCalvoraObjectUserData::SectionName);
+        ASSERT_NE(section, nullptr);
+        section->RemoveAllChildren();
+        settings.SetValue(u"softening", CVxMoxVariant(0.5));
+    }
+    const CVxMoxVariant empty;
+    ExpectSettings(loose.get(), {empty.AsBool(), 0.5, empty.AsBool(), empty.AsBool(),
+                                 empty.AsBool(), empty.AsInteger()});
 }
 
 // This test verifies that taking the record off commits one replacement whose geometry has
