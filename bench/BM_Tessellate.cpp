@@ -46,10 +46,8 @@ CVexaShape DrilledPlate(int side)
         for (int column = 0; column < side; ++column)
         {
             const QX_3dPoint base((column + 0.5) * kPitch, (row + 0.5) * kPitch, -1);
-            CVexaShape hole =
-                Checked(CVexaShape::Cylinder(base, {0, 0, 1}, 3, 7, error), error);
-            holes =
-                holes.IsNull() ? hole : Checked(CVexaShape::Union(holes, hole, error), error);
+            CVexaShape hole = Checked(CVexaShape::Cylinder(base, {0, 0, 1}, 3, 7, error), error);
+            holes = holes.IsNull() ? hole : Checked(CVexaShape::Union(holes, hole, error), error);
         }
         plate = Checked(CVexaShape::Cut(plate, holes, error), error);
     }
@@ -69,11 +67,11 @@ CVexaShape BossedPlate(int side)
         for (int column = 0; column < side; ++column)
         {
             const double x = (column + 0.5) * kPitch, y = (row + 0.5) * kPitch;
-            CVexaShape boss = Checked(
-                CVexaShape::Union(
-                    Checked(CVexaShape::Cylinder({x, y, 4}, {0, 0, 1}, 3, 6, error), error),
-                    Checked(CVexaShape::Sphere({x, y, 10}, 3, error), error), error),
-                error);
+            CVexaShape boss =
+                Checked(CVexaShape::Union(
+                            Checked(CVexaShape::Cylinder({x, y, 4}, {0, 0, 1}, 3, 6, error), error),
+                            Checked(CVexaShape::Sphere({x, y, 10}, 3, error), error), error),
+                        error);
             bosses =
                 bosses.IsNull() ? boss : Checked(CVexaShape::Union(bosses, boss, error), error);
         }
@@ -141,8 +139,8 @@ const int kRegistered = []
         benchmark::RegisterBenchmark(("BM_Tessellate/plate/" + holes).c_str(), Tessellate, true,
                                      side)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_Tessellate/bosses/" + holes).c_str(), Tessellate,
-                                     false, side)
+        benchmark::RegisterBenchmark(("BM_Tessellate/bosses/" + holes).c_str(), Tessellate, false,
+                                     side)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_ReadStep/plate/" + holes).c_str(), ReadStep, side)
             ->Unit(benchmark::kMillisecond);

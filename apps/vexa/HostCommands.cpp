@@ -1364,7 +1364,8 @@ const CHostCommand kCommands[] = {
      "show: the pages for the selection (PAGE: which to show, by title). CONTROL: an id or a\n"
      "text (\"On\"); a label names the control it labels (\"Softening\" is the edit). type\n"
      "selects the edit's text and types over it; key enter (or tab) takes it. drag CONTROL DY\n"
-     "[steps=N] [half=upper|lower] drags on a spin (DY pixels, negative: up); spin CONTROL up|down\n"
+     "[steps=N] [half=upper|lower] drags on a spin (DY pixels, negative: up); spin CONTROL "
+     "up|down\n"
      "[ms=MS] holds a spin half pressed. Without a display time passes only by wait and by the\n"
      "50 ms each command lets pass. png writes the panel as a picture. Every result lists the\n"
      "controls: id, kind, text, check state, enabled.",
