@@ -155,21 +155,6 @@ bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error)
     return true;
 }
 
-int RunLines(CVexaSession& session, std::istream& in)
-{
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number)
-    {
-        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
-            line.erase(0, 3);
-        if (!session.RunLine(line, number))
-            return vexa_exit_failed;
-        if (session.QuitRequested())
-            break;
-    }
-    return vexa_exit_ok;
-}
-
 // ---------------------------------------------------------------------------------------
 // The window
 
@@ -453,12 +438,12 @@ int RunVexaDesktopWindow(int argc, char** argv)
         if (status == vexa_exit_ok && arguments.hasCommands)
         {
             std::istringstream lines(arguments.commands);
-            status = RunLines(session, lines);
+            status = RunVexaScript(session, lines);
         }
         else if (status == vexa_exit_ok && arguments.script == "-")
-            status = RunLines(session, std::cin);
+            status = RunVexaScript(session, std::cin);
         else if (status == vexa_exit_ok && !arguments.script.empty())
-            status = RunLines(session, scriptFile);
+            status = RunVexaScript(session, scriptFile);
 
         if (status == vexa_exit_ok && !session.QuitRequested())
         {

@@ -114,23 +114,6 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments, std::string& er
     return true;
 }
 
-int RunScript(CVexaSession& session, std::istream& in)
-{
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number)
-    {
-        // Scripts saved by editors on other systems may begin with a byte order mark (and
-        // end their lines with CR, which reads as white space).
-        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
-            line.erase(0, 3);
-        if (!session.RunLine(line, number))
-            return vexa_exit_failed;
-        if (session.QuitRequested())
-            break;
-    }
-    return vexa_exit_ok;
-}
-
 // Every statement of -c counts as a line of its own in messages.
 int RunCommands(CVexaSession& session, const std::string& text)
 {
@@ -197,6 +180,23 @@ int RunTerminal(CVexaSession& session, CTerminal& terminal)
 
 } // namespace
 
+int RunVexaScript(CVexaSession& session, std::istream& in)
+{
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number)
+    {
+        // Scripts saved by editors on other systems may begin with a byte order mark (and
+        // end their lines with CR, which reads as white space).
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
+            line.erase(0, 3);
+        if (!session.RunLine(line, number))
+            return vexa_exit_failed;
+        if (session.QuitRequested())
+            break;
+    }
+    return vexa_exit_ok;
+}
+
 int RunVexaProgram(int argc, char** argv)
 {
     if (VexaDesktopWindowRequested(argc, argv))
@@ -258,9 +258,9 @@ int RunVexaProgram(int argc, char** argv)
         if (arguments.hasCommands)
             status = RunCommands(session, arguments.commands);
         else if (arguments.script == "-")
-            status = RunScript(session, std::cin);
+            status = RunVexaScript(session, std::cin);
         else if (!arguments.script.empty())
-            status = RunScript(session, scriptFile);
+            status = RunVexaScript(session, scriptFile);
         else
             status = RunTerminal(session, terminal);
     }

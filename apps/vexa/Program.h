@@ -16,3 +16,8 @@ enum VexaExit : int
 };
 
 int RunVexaProgram(int argc, char** argv);
+
+class CVexaSession;
+// Runs a script's lines in order (a byte order mark at its start is skipped) until one fails
+// (vexa_exit_failed) or a line asks to quit.
+int RunVexaScript(CVexaSession& session, std::istream& in);
