@@ -227,14 +227,18 @@ std::string Refusal(const std::string& path, const char* what)
     return path + ": " + what + (reported.empty() ? "" : " (" + reported + ")");
 }
 
-bool ReadStep(const std::string& path, std::vector<TopoDS_Shape>& shapes, std::string& error)
+// STEP and IGES come through the kernel's two exchange readers, which differ only in their
+// class; loose IGES faces are sewn (Gathered's flag).
+template <class Reader>
+bool ReadExchange(const std::string& path, const char* refusal, bool sewLooseFaces,
+                  std::vector<TopoDS_Shape>& shapes, std::string& error)
 {
     std::lock_guard<std::mutex> lock(vexa::kernel::ExchangeLock());
     vexa::kernel::TakeReportedFailure();
-    STEPControl_Reader reader;
+    Reader reader;
     if (reader.ReadFile(path.c_str()) != IFSelect_RetDone)
     {
-        error = Refusal(path, "is not a STEP file that can be read");
+        error = Refusal(path, refusal);
         return false;
     }
     reader.TransferRoots();
@@ -243,28 +247,20 @@ bool ReadStep(const std::string& path, std::vector<TopoDS_Shape>& shapes, std::s
     builder.MakeCompound(all);
     for (int i = 1; i <= reader.NbShapes(); ++i)
         builder.Add(all, reader.Shape(i));
-    shapes = Gathered(all, false);
+    shapes = Gathered(all, sewLooseFaces);
     return true;
+}
+
+bool ReadStep(const std::string& path, std::vector<TopoDS_Shape>& shapes, std::string& error)
+{
+    return ReadExchange<STEPControl_Reader>(path, "is not a STEP file that can be read", false,
+                                            shapes, error);
 }
 
 bool ReadIges(const std::string& path, std::vector<TopoDS_Shape>& shapes, std::string& error)
 {
-    std::lock_guard<std::mutex> lock(vexa::kernel::ExchangeLock());
-    vexa::kernel::TakeReportedFailure();
-    IGESControl_Reader reader;
-    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone)
-    {
-        error = Refusal(path, "is not an IGES file that can be read");
-        return false;
-    }
-    reader.TransferRoots();
-    TopoDS_Compound all;
-    BRep_Builder builder;
-    builder.MakeCompound(all);
-    for (int i = 1; i <= reader.NbShapes(); ++i)
-        builder.Add(all, reader.Shape(i));
-    shapes = Gathered(all, true);
-    return true;
+    return ReadExchange<IGESControl_Reader>(path, "is not an IGES file that can be read", true,
+                                            shapes, error);
 }
 
 bool ReadWhole(const std::string& path, std::string& bytes, std::string& error)
